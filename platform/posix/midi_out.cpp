@@ -1,0 +1,116 @@
+// The MIDI output operations on POSIX, on top of an output_device. Long messages are handed
+// over whole and synchronously, so a header is done as soon as midiOutLongMsg returns.
+#include "../midi_out.h"
+
+#include <new>
+
+#include "output_device.h"
+
+struct midi_out_device {
+    std::unique_ptr<output_device> out;
+};
+
+MMRESULT midiOutOpen(HMIDIOUT *handle, UINT device_id, DWORD_PTR, DWORD_PTR, DWORD)
+{
+    if (!handle)
+        return MMSYSERR_INVALPARAM;
+    *handle = nullptr;
+    MMRESULT result = MMSYSERR_NOERROR;
+    std::unique_ptr<output_device> out =
+        device_id == 0 ? open_synth_device(&result) : open_port_device(device_id - 1, &result);
+    if (!out)
+        return result != MMSYSERR_NOERROR ? result : MMSYSERR_ERROR;
+    midi_out_device *device = new (std::nothrow) midi_out_device;
+    if (!device)
+        return MMSYSERR_NOMEM;
+    device->out = std::move(out);
+    *handle = device;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT midiOutClose(HMIDIOUT handle)
+{
+    if (!handle)
+        return MMSYSERR_INVALHANDLE;
+    delete handle;
+    return MMSYSERR_NOERROR;
+}
+
+// Silences every channel: All Sound Off, All Notes Off and the sustain pedal released.
+MMRESULT midiOutReset(HMIDIOUT handle)
+{
+    if (!handle)
+        return MMSYSERR_INVALHANDLE;
+    bool ok = true;
+    for (uint8_t channel = 0; channel < 16; ++channel) {
+        const uint8_t status = 0xB0 | channel;
+        const uint8_t messages[3][3] = {{status, 120, 0}, {status, 123, 0}, {status, 64, 0}};
+        for (const auto &m : messages)
+            ok = handle->out->send(m, 3) && ok;
+    }
+    return ok ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+}
+
+// The length of a channel message by its status byte; 0 for bytes that start none.
+static size_t short_length(uint8_t status)
+{
+    switch (status & 0xF0) {
+    case 0xC0:
+    case 0xD0:
+        return 2;
+    case 0x80: case 0x90: case 0xA0: case 0xB0: case 0xE0:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+MMRESULT midiOutShortMsg(HMIDIOUT handle, DWORD message)
+{
+    if (!handle)
+        return MMSYSERR_INVALHANDLE;
+    const uint8_t bytes[3] = {static_cast<uint8_t>(message), static_cast<uint8_t>(message >> 8),
+                              static_cast<uint8_t>(message >> 16)};
+    size_t length = short_length(bytes[0]);
+    if (length == 0)
+        return MMSYSERR_INVALPARAM;
+    return handle->out->send(bytes, length) ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+}
+
+MMRESULT midiOutPrepareHeader(HMIDIOUT handle, MIDIHDR *header, UINT size)
+{
+    if (!handle)
+        return MMSYSERR_INVALHANDLE;
+    if (!header || size < sizeof(MIDIHDR) || !header->lpData)
+        return MMSYSERR_INVALPARAM;
+    header->dwFlags |= MHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR *header, UINT size)
+{
+    if (!handle)
+        return MMSYSERR_INVALHANDLE;
+    if (!header || size < sizeof(MIDIHDR) || header->dwBufferLength == 0)
+        return MMSYSERR_INVALPARAM;
+    if (!(header->dwFlags & MHDR_PREPARED))
+        return MIDIERR_UNPREPARED;
+    header->dwFlags &= ~MHDR_DONE;
+    bool sent = handle->out->send(reinterpret_cast<const uint8_t *>(header->lpData), header->dwBufferLength);
+    if (!sent)
+        return MMSYSERR_ERROR;
+    __atomic_or_fetch(&header->dwFlags, MHDR_DONE, __ATOMIC_RELEASE);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT midiOutUnprepareHeader(HMIDIOUT handle, MIDIHDR *header, UINT size)
+{
+    if (!handle)
+        return MMSYSERR_INVALHANDLE;
+    if (!header || size < sizeof(MIDIHDR))
+        return MMSYSERR_INVALPARAM;
+    if ((header->dwFlags & MHDR_INQUEUE))
+        return MIDIERR_STILLPLAYING;
+    header->dwFlags &= ~MHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}

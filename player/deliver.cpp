@@ -1,0 +1,134 @@
+// Delivery of one event: meta events are followed, channel messages go out as short messages,
+// system exclusive messages as long messages that the device must finish before we go on.
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "playback.h"
+#include "stop.h"
+
+namespace {
+
+// Before the start position only these kinds are sent, so that the part played next finds
+// the controllers, programs and pitch bends the song set up before it.
+bool chased_kind(uint8_t status)
+{
+    uint8_t kind = status & 0xF0;
+    return kind == 0xB0 || kind == 0xC0 || kind == 0xE0;
+}
+
+delivery_outcome follow_meta(playback *state, const smf_event *event)
+{
+    if (event->data1 == 0x2F)
+        return DELIVERY_END_OF_TRACK;
+    // A set-tempo record always carries three bytes in extra; one without extra is malformed and
+    // leaves the tempo as it is.
+    if (event->data1 == 0x51 && event->extra)
+        state->tempo = event->extra[0] * 65536 + event->extra[1] * 256 + event->extra[2];
+    return DELIVERY_NEXT;
+}
+
+DWORD flags_now(const MIDIHDR &header)
+{
+    // The device sets MHDR_DONE from its own thread: read the flags afresh on every pass.
+    return __atomic_load_n(&header.dwFlags, __ATOMIC_ACQUIRE);
+}
+
+bool past(DWORD now, DWORD deadline)
+{
+    return static_cast<int32_t>(now - deadline) >= 0;
+}
+
+// Unprepares the header, retrying while the device still holds it, up to the deadline.
+MMRESULT unprepare(playback *state, DWORD deadline)
+{
+    for (;;) {
+        MMRESULT result = midiOutUnprepareHeader(state->device, &state->sysex_header, sizeof(MIDIHDR));
+        if (result != MIDIERR_STILLPLAYING || past(timeGetTime(), deadline))
+            return result;
+    }
+}
+
+delivery_outcome sysex_failed(playback *state, DWORD deadline, bool report = true)
+{
+    if (unprepare(state, deadline) == MMSYSERR_NOERROR) {
+        delete[] state->sysex_buffer;
+        state->sysex_buffer = nullptr;
+    }  // otherwise the device may still hold the buffer: smf_play frees it after closing
+    if (report)
+        std::printf("SysEx命令実行中にエラーが発生しました。\n");
+    return DELIVERY_ABORT;
+}
+
+delivery_outcome send_sysex(playback *state, const smf_event *event)
+{
+    // The record holds at most four body bytes: the first in data2, the rest in extra. A longer
+    // declared length is cut to what the record holds; nothing beyond it is read.
+    uint8_t held[4] = {event->data2, 0, 0, 0};
+    int held_count = 1;
+    if (event->extra) {
+        std::memcpy(held + 1, event->extra, 3);
+        held_count = 4;
+    }
+    int body = event->data1 < held_count ? event->data1 : held_count;
+    bool framed = event->status == 0xF0;
+    int length = framed ? body + 1 : body;
+    if (length == 0)
+        return DELIVERY_NEXT;  // an empty F7 message has nothing to send
+
+    char *buffer = new (std::nothrow) char[static_cast<unsigned>(length)];
+    if (buffer) {
+        if (framed) buffer[0] = static_cast<char>(0xF0);
+        std::memcpy(buffer + (framed ? 1 : 0), held, static_cast<size_t>(body));
+        MIDIHDR &header = state->sysex_header;
+        header.lpData = buffer;
+        header.dwBufferLength = static_cast<DWORD>(length);
+        header.dwBytesRecorded = static_cast<DWORD>(length);
+        header.dwFlags = 0;
+    }
+    if (!buffer || midiOutPrepareHeader(state->device, &state->sysex_header, sizeof(MIDIHDR)) != 0) {
+        delete[] buffer;
+        std::printf("\n排他バッファを取得できませんでした。\nSysExイベントを実行できません。\n");
+        return DELIVERY_ABORT;
+    }
+    state->sysex_buffer = buffer;
+
+    // A generous bound: a second plus the message's time on a 31,250 baud cable (10 bits a byte).
+    DWORD deadline = timeGetTime() + 1000 + static_cast<DWORD>(length) * 10 * 1000 / 31250 + 1;
+    if (midiOutLongMsg(state->device, &state->sysex_header, sizeof(MIDIHDR)) != 0)
+        return sysex_failed(state, deadline);
+    while (!(flags_now(state->sysex_header) & MHDR_DONE)) {
+        bool stopping = platform_stop_requested();
+        if (stopping || past(timeGetTime(), deadline)) {
+            midiOutReset(state->device);  // returns the buffer to us as done
+            return sysex_failed(state, timeGetTime() + 1000, !stopping);
+        }
+    }
+    if (unprepare(state, deadline + 1000) != MMSYSERR_NOERROR) {
+        std::printf("SysEx命令実行中にエラーが発生しました。\n");
+        return DELIVERY_ABORT;
+    }
+    delete[] buffer;
+    state->sysex_buffer = nullptr;
+    return DELIVERY_NEXT;
+}
+
+}  // namespace
+
+delivery_outcome deliver_event(playback *state, const smf_event *event)
+{
+    uint8_t status = event->status;
+    if (status == 0xFF)
+        return follow_meta(state, event);
+    if (status < 0xF0) {
+        if (chased_kind(status) || state->start <= state->position) {
+            DWORD message = status | (event->data1 << 8) | (event->data2 << 16);
+            midiOutShortMsg(state->device, message);
+        }
+        return DELIVERY_NEXT;
+    }
+    if (status == 0xF0 || status == 0xF7)
+        return send_sysex(state, event);
+    std::printf("未対応のSysExイベントに遭遇しました\n");
+    return DELIVERY_ABORT;
+}

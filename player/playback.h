@@ -1,0 +1,31 @@
+// The state of one playback, shared by the scheduler and the delivery of single events.
+#ifndef PLAYER_PLAYBACK_H
+#define PLAYER_PLAYBACK_H
+
+#include <cstdint>
+
+#include "midi_out.h"
+#include "smf_writer.h"
+
+struct playback {
+    HMIDIOUT device;
+    MIDIHDR sysex_header;  // reused for every system exclusive message
+    char *sysex_buffer;    // a message the device may still hold; released once unprepared
+    int32_t tempo;         // microseconds per quarter note, changed by set-tempo events
+    double start;          // seconds; before it notes are not sent
+    double position;       // seconds of song time up to and including the current event
+};
+
+enum delivery_outcome {
+    DELIVERY_NEXT,          // go on with the next event
+    DELIVERY_END_OF_TRACK,  // the loop ends normally
+    DELIVERY_ABORT,         // an error or a stop request: playback ends at once
+};
+
+// Acts on one event: follows meta events, sends channel and system exclusive messages.
+delivery_outcome deliver_event(playback *state, const smf_event *event);
+
+// Formats a song position in seconds as hours:minutes:seconds ("1:02:05"); returns out.
+char *format_position(char *out, unsigned size, double position);
+
+#endif

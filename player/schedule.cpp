@@ -1,0 +1,123 @@
+// The playback loop: each event's due time from the song's exact time, a sleep until shortly
+// before it, clock polling for the rest, the position display, and delivery.
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "playback.h"
+#include "smf_player.h"
+#include "stop.h"
+
+namespace {
+
+constexpr int64_t division = 480;
+// delta x tempo is in microsecond-ticks; this many of them make one millisecond.
+constexpr int64_t units_per_ms = division * 1000;
+
+// Due times are derived from the exact song time since an anchor on the clock, never from the
+// sum of truncated gaps: fractional gaps then cannot drift.
+struct schedule {
+    DWORD anchor_ms;    // clock value at which the song time song_units began
+    int64_t song_units; // song time since the anchor, delta x tempo summed
+    DWORD due_ms;       // clock value at which the current event is due
+};
+
+void show_position(double position)
+{
+    char text[64];
+    std::printf("\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b%s", format_position(text, sizeof text, position));
+}
+
+bool not_yet(DWORD now, DWORD due)
+{
+    return static_cast<int32_t>(now - due) < 0;  // wrap-safe: the clock wraps at 2^32
+}
+
+// Sleeps most of the gap, then polls the clock until the event is due. The lateness of the
+// previous event (1 to 999 ms) is taken out of the sleep; a larger one, after a stall, is not.
+// False when a stop was requested meanwhile.
+bool wait_until_due(const schedule &s, double gap_ms, DWORD late_ms)
+{
+    if (late_ms >= 1 && late_ms < 1000)
+        gap_ms -= late_ms;
+    if (gap_ms > 2.0)
+        Sleep(static_cast<DWORD>(gap_ms - 2.0));
+    while (not_yet(timeGetTime(), s.due_ms)) {
+        if (platform_stop_requested())
+            return false;
+    }
+    return !platform_stop_requested();
+}
+
+delivery_outcome play_list(playback *state, const smf_event *event, schedule &s)
+{
+    int64_t position_units = 0;  // the song's exact time, for the position
+    for (; event; event = event->next) {
+        int64_t units = static_cast<int64_t>(event->delta) * state->tempo;
+        double gap_ms = static_cast<double>(units) / 1000.0 / division;
+        DWORD now = timeGetTime();
+        DWORD late_ms = now - s.due_ms;
+        if (state->start <= state->position) {
+            s.song_units += units;
+            s.due_ms = s.anchor_ms + static_cast<DWORD>(static_cast<uint64_t>(s.song_units / units_per_ms));
+            if (!wait_until_due(s, gap_ms, late_ms))
+                return DELIVERY_ABORT;
+            show_position(state->position);
+        } else {
+            // Passed over: the song from here on is timed from now, so the first event at or
+            // after the start position is due at once and the gaps after it keep their lengths.
+            s.anchor_ms = now;
+            s.song_units = 0;
+            s.due_ms = now;
+        }
+        position_units += units;
+        state->position = static_cast<double>(position_units) / (units_per_ms * 1000);
+        delivery_outcome outcome = deliver_event(state, event);
+        if (outcome != DELIVERY_NEXT)
+            return outcome;
+    }
+    return DELIVERY_END_OF_TRACK;
+}
+
+}  // namespace
+
+char *format_position(char *out, unsigned size, double position)
+{
+    long long seconds = static_cast<long long>(std::floor(position)) % 60;
+    long long minutes = static_cast<long long>(std::floor(position / 60.0)) % 60;
+    long long hours = static_cast<long long>(std::floor(position / 60.0 / 60.0));
+    std::snprintf(out, size, "%lld:%02lld:%02lld", hours, minutes, seconds);
+    return out;
+}
+
+void smf_play(const smf_writer *writer, double start, unsigned device_id)
+{
+    timeBeginPeriod(1);
+    std::printf("再生を開始します\n");
+    playback state;
+    std::memset(&state, 0, sizeof state);
+    if (midiOutOpen(&state.device, device_id, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
+        std::printf("デバイスのオープンに失敗しました\n");
+        timeEndPeriod(1);
+        return;
+    }
+    schedule s;
+    s.anchor_ms = timeGetTime();
+    s.song_units = 0;
+    s.due_ms = s.anchor_ms;
+    midiOutReset(state.device);
+    state.tempo = 500000;
+    state.start = start;
+    state.position = 0.0;
+
+    delivery_outcome outcome = play_list(&state, writer->head, s);
+    if (outcome == DELIVERY_END_OF_TRACK)
+        show_position(state.position);
+    midiOutReset(state.device);
+    midiOutClose(state.device);
+    delete[] state.sysex_buffer;  // only set when the device never gave a message back
+    if (outcome == DELIVERY_END_OF_TRACK)
+        std::printf("\n再生を終了します\n");
+    timeEndPeriod(1);
+}

@@ -1,0 +1,96 @@
+// Playing from a start position: the part before it is passed over at once, with controllers,
+// programs, pitch bends, tempo changes and the end of track still followed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "song_builder.h"
+
+namespace {
+
+constexpr uint64_t start_ms = 5000;
+constexpr uint64_t start_us = start_ms * 1000;
+
+std::vector<std::vector<uint8_t>> bytes_of(const scripted_platform &p)
+{
+    std::vector<std::vector<uint8_t>> out;
+    for (const scripted_message &m : p.messages) out.push_back(m.bytes);
+    return out;
+}
+
+// At 500000 microseconds per quarter note 480 ticks are half a second.
+song chase_song()
+{
+    song s;
+    s.add(0, 0xB0, 7, 100)      // 0.0 s volume
+        .add(0, 0xC3, 5)        // 0.0 s program
+        .note(0, 60, 960)       // 0.0 - 1.0 s
+        .add(480, 0xE0, 0, 80)  // 1.5 s pitch bend
+        .add(0, 0xA0, 60, 20)   // 1.5 s key pressure: a note event, not chased
+        .add(0, 0xD0, 40)       // 1.5 s channel pressure: not chased
+        .note(240, 62, 480)     // 1.75 - 2.25 s
+        .note(0, 64, 480)       // 2.25 - 2.75 s
+        .end();
+    return s;
+}
+
+TEST(StartPosition, PassedOverPartIsSkippedAndChased)
+{
+    scripted_platform &p = scripted_reset(start_ms);
+    song s = chase_song();
+    std::string out = play(s, 1.6);
+    EXPECT_EQ(bytes_of(p), (std::vector<std::vector<uint8_t>>{
+                               {0xB0, 7, 100}, {0xC3, 5, 0}, {0xE0, 0, 80},  // chased, in order
+                               {0x90, 62, 127}, {0x80, 62, 127},
+                               {0x90, 64, 127}, {0x80, 64, 127}}));
+    // The first event at or after 1.6 s is due at once; the gaps after it keep their lengths.
+    EXPECT_EQ(p.message_ms(start_us), (std::vector<int64_t>{0, 0, 0, 0, 500, 500, 1000}));
+    // Nothing is shown for the passed-over events; the display resumes after the first one.
+    std::string b = backspaces();
+    EXPECT_EQ(out, "再生を開始します\n" + b + "0:00:01" + b + "0:00:02" + b + "0:00:02" + b + "0:00:02" +
+                       b + "0:00:02\n再生を終了します\n");
+}
+
+TEST(StartPosition, TempoChangeBeforeTheStartStillApplies)
+{
+    scripted_platform &p = scripted_reset(start_ms);
+    song s;
+    s.tempo(0, 250000).note(480, 60, 480).note(0, 62, 480).end();  // 0.25 s a quarter
+    play(s, 0.5);  // the note-off at 0.5 s is the first event played
+    EXPECT_EQ(bytes_of(p), (std::vector<std::vector<uint8_t>>{{0x80, 60, 127}, {0x90, 62, 127}, {0x80, 62, 127}}));
+    EXPECT_EQ(p.message_ms(start_us), (std::vector<int64_t>{0, 0, 250}));
+}
+
+TEST(StartPosition, EndOfTrackBeforeTheStartEndsTheLoop)
+{
+    scripted_platform &p = scripted_reset(start_ms);
+    song s;
+    s.note(0, 60, 480).end(0).note(0, 62, 480);
+    std::string out = play(s, 5.0);
+    EXPECT_TRUE(p.messages.empty());
+    EXPECT_EQ(out, "再生を開始します\n" + std::string(backspaces()) + "0:00:00\n再生を終了します\n");
+}
+
+TEST(StartPosition, StartBeyondTheEndReturnsAtOnce)
+{
+    scripted_platform &p = scripted_reset(start_ms);
+    song s = demo_song();
+    std::string out = play(s, 100.0);
+    EXPECT_TRUE(p.messages.empty());
+    EXPECT_EQ(p.count("sleep"), 0);
+    EXPECT_LT(p.now_us - start_us, 1000u);
+    EXPECT_EQ(out, "再生を開始します\n" + std::string(backspaces()) + "0:00:06\n再生を終了します\n");
+}
+
+TEST(StartPosition, NoteReachingTheStartIsSentWithoutWaiting)
+{
+    scripted_platform &p = scripted_reset(start_ms);
+    song s;
+    s.add(0, 0x90, 60, 1).add(480, 0x90, 61, 1).add(480, 0x90, 62, 1);
+    play(s, 0.5);  // the note at exactly 0.5 s is the first one played
+    EXPECT_EQ(bytes_of(p), (std::vector<std::vector<uint8_t>>{{0x90, 61, 1}, {0x90, 62, 1}}));
+    EXPECT_EQ(p.message_ms(start_us), (std::vector<int64_t>{0, 500}));
+}
+
+}  // namespace

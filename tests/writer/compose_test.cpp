@@ -1,0 +1,156 @@
+// Composing: channel messages and their checks, time, notes, tempo and time base.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "smf_writer.h"
+#include "temp_files.h"
+
+namespace {
+
+class Composing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = temp_path("compose.mid");
+        writer = smf_open(path.c_str());
+        ASSERT_NE(writer, nullptr);
+    }
+    void TearDown() override
+    {
+        smf_close(writer);
+        std::remove(path.c_str());
+    }
+    std::vector<uint8_t> track_bytes()
+    {
+        std::fflush(writer->file);
+        std::vector<uint8_t> all = read_file(path);
+        return std::vector<uint8_t>(all.begin() + 22, all.end());
+    }
+    std::string path;
+    smf_writer *writer = nullptr;
+};
+
+TEST_F(Composing, RefusalCodesComeInTheirOrder)
+{
+    struct call {
+        uint8_t type, channel, data1, data2;
+        int result3;  // smf_message3
+        int result2;  // smf_message2 (no data2 check)
+    };
+    const call cases[] = {
+        {0x90, 16, 128, 128, SMF_MSG_BAD_CHANNEL, SMF_MSG_BAD_CHANNEL},  // channel before data
+        {0x90, 0, 128, 128, SMF_MSG_BAD_DATA1, SMF_MSG_BAD_DATA1},
+        {0x90, 0, 60, 128, SMF_MSG_BAD_DATA2, SMF_MSG_OK},
+        {0x91, 16, 128, 128, SMF_MSG_BAD_TYPE, SMF_MSG_BAD_TYPE},  // type first of all
+        {0x00, 0, 0, 0, SMF_MSG_BAD_TYPE, SMF_MSG_BAD_TYPE},
+        {0x70, 0, 0, 0, SMF_MSG_BAD_TYPE, SMF_MSG_BAD_TYPE},
+        {0xF0, 0, 0, 0, SMF_MSG_BAD_TYPE, SMF_MSG_BAD_TYPE},
+        {0xFF, 0, 0, 0, SMF_MSG_BAD_TYPE, SMF_MSG_BAD_TYPE},
+        {0x82, 0, 0, 0, SMF_MSG_BAD_TYPE, SMF_MSG_BAD_TYPE},
+    };
+    for (const call &c : cases) {
+        EXPECT_EQ(smf_message3(writer, c.type, c.channel, c.data1, c.data2), c.result3)
+            << std::hex << int(c.type) << " " << int(c.channel) << " " << int(c.data1) << " " << int(c.data2);
+    }
+    EXPECT_EQ(writer->head, nullptr);  // nothing written by a refusal
+    for (const call &c : cases)
+        EXPECT_EQ(smf_message2(writer, c.type, c.channel, c.data1), c.result2);
+}
+
+TEST_F(Composing, EveryChannelKindAndChannelIsAccepted)
+{
+    for (int type = 0x80; type <= 0xE0; type += 0x10)
+        for (int channel = 0; channel < 16; channel += 15)
+            EXPECT_EQ(smf_message3(writer, uint8_t(type), uint8_t(channel), 127, 127), SMF_MSG_OK);
+    EXPECT_EQ(writer->tail->status, 0xEF);
+}
+
+TEST_F(Composing, ProgramChangeIsTwoBytes)
+{
+    ASSERT_EQ(smf_message2(writer, 0xC0, 9, 5), SMF_MSG_OK);
+    EXPECT_EQ(track_bytes(), hex_bytes("00 C9 05"));
+    EXPECT_EQ(writer->tail->status, 0xC9);
+    EXPECT_EQ(writer->tail->data1, 5);
+    EXPECT_EQ(writer->tail->data2, 0);
+    EXPECT_EQ(writer->tail->extra, nullptr);
+}
+
+TEST_F(Composing, NoteOnAFreshWriter)
+{
+    smf_note(writer, 60, 480);
+    EXPECT_EQ(track_bytes(), hex_bytes("00 90 3C 7F 83 60 80 3C 7F"));
+}
+
+TEST_F(Composing, AdvancedTicksAddUp)
+{
+    smf_advance(writer, 480);
+    smf_advance(writer, 480);
+    ASSERT_EQ(smf_message3(writer, 0x90, 0, 60, 100), SMF_MSG_OK);
+    EXPECT_EQ(track_bytes(), hex_bytes("87 40 90 3C 64"));
+}
+
+TEST_F(Composing, TimeThatCannotBeWrittenIsRefusedNotMangled)
+{
+    smf_advance(writer, -10);
+    EXPECT_EQ(smf_message3(writer, 0x90, 0, 60, 100), SMF_MSG_WRITE_FAILED);
+    smf_advance(writer, 10);
+    EXPECT_EQ(smf_message3(writer, 0x90, 0, 60, 100), SMF_MSG_OK);
+
+    smf_advance(writer, 0x7FFFFFFF);
+    smf_advance(writer, 0x7FFFFFFF);  // saturates instead of wrapping to a small delta
+    EXPECT_EQ(writer->pending_delta, 0x7FFFFFFF);
+    EXPECT_EQ(smf_message3(writer, 0x80, 0, 60, 100), SMF_MSG_WRITE_FAILED);
+    EXPECT_EQ(track_bytes(), hex_bytes("00 90 3C 64"));
+}
+
+TEST_F(Composing, TempoOperationsKeepTheirArithmetic)
+{
+    EXPECT_EQ(smf_set_tempo(writer, 500000), SMF_TEMPO_OK);  // divides first: 499680
+    EXPECT_EQ(writer->tempo, 500000);
+    EXPECT_EQ(smf_set_time_base(writer, 48), SMF_TEMPO_OK);  // multiplies first: 5000000
+    EXPECT_EQ(writer->time_base, 48);
+    EXPECT_EQ(track_bytes(), hex_bytes("00 FF 51 03 07 9F E0 00 FF 51 03 4C 4B 40"));
+    EXPECT_EQ(writer->tail->status, 0xFF);
+    EXPECT_EQ(writer->tail->data1, 0x51);
+    EXPECT_EQ(writer->tail->data2, 0x03);
+    EXPECT_EQ(std::vector<uint8_t>(writer->tail->extra, writer->tail->extra + 3), hex_bytes("4C 4B 40"));
+}
+
+TEST_F(Composing, TempoThatTheFileCannotHoldIsRefused)
+{
+    struct tempo_case {
+        const char *what;
+        int (*call)(smf_writer *, int32_t);
+        int32_t value;
+        int result;
+    };
+    const tempo_case cases[] = {
+        {"put 0", smf_put_tempo, 0, SMF_TEMPO_OUT_OF_RANGE},
+        {"put negative", smf_put_tempo, -1, SMF_TEMPO_OUT_OF_RANGE},
+        {"put 2^24", smf_put_tempo, 16777216, SMF_TEMPO_OUT_OF_RANGE},
+        {"set tempo negative", smf_set_tempo, -500000, SMF_TEMPO_OUT_OF_RANGE},
+        {"set tempo past 24 bits", smf_set_tempo, 20000000, SMF_TEMPO_OUT_OF_RANGE},
+        {"time base 0", smf_set_time_base, 0, SMF_TEMPO_BAD_TIME_BASE},
+        {"time base negative", smf_set_time_base, -48, SMF_TEMPO_BAD_TIME_BASE},
+    };
+    for (const tempo_case &c : cases)
+        EXPECT_EQ(c.call(writer, c.value), c.result) << c.what;
+    EXPECT_EQ(writer->time_base, 480);  // a refused time base is not kept
+    EXPECT_TRUE(track_bytes().empty());
+
+    EXPECT_EQ(smf_put_tempo(writer, 16777215), SMF_TEMPO_OK);
+    EXPECT_EQ(track_bytes(), hex_bytes("00 FF 51 03 FF FF FF"));
+}
+
+TEST_F(Composing, LargeTempoTimesDivisionIsComputedWide)
+{
+    // 5000000 x 480 does not fit in 32 bits; the scaled tempo is still exact.
+    writer->tempo = 5000000;
+    EXPECT_EQ(smf_set_time_base(writer, 960), SMF_TEMPO_OK);  // 2500000
+    EXPECT_EQ(track_bytes(), hex_bytes("00 FF 51 03 26 25 A0"));
+}
+
+}  // namespace

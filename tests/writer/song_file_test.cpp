@@ -1,0 +1,167 @@
+// The song file's framing: header, end of track, track length, truncation, and failures.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "smf_writer.h"
+#include "temp_files.h"
+
+namespace {
+
+const char *header_with_length(int length)
+{
+    static char text[128];
+    std::snprintf(text, sizeof text, "4D 54 68 64 00 00 00 06 00 00 00 01 01 E0 4D 54 72 6B %02X %02X %02X %02X",
+                  (length >> 24) & 0xFF, (length >> 16) & 0xFF, (length >> 8) & 0xFF, length & 0xFF);
+    return text;
+}
+
+std::vector<uint8_t> concat(std::vector<uint8_t> a, const std::vector<uint8_t> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(SongFile, OpenWritesTheHeaderAndSetsTheFields)
+{
+    std::string path = temp_path("open.mid");
+    smf_writer *writer = smf_open(path.c_str());
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(writer->pending_delta, 0);
+    EXPECT_EQ(writer->mode, 1);
+    EXPECT_EQ(writer->tempo, 500000);
+    EXPECT_EQ(writer->time_base, 480);
+    EXPECT_EQ(writer->head, nullptr);
+    std::fflush(writer->file);
+    EXPECT_EQ(read_file(path), hex_bytes(header_with_length(0)));
+    EXPECT_EQ(smf_close(writer), 0);
+    std::remove(path.c_str());
+}
+
+TEST(SongFile, EmptySongIsTwentySixBytes)
+{
+    std::string path = temp_path("empty.mid");
+    smf_writer *writer = smf_open(path.c_str());
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(smf_close(writer), 0);
+    EXPECT_EQ(read_file(path), concat(hex_bytes(header_with_length(4)), hex_bytes("00 FF 2F 00")));
+    std::remove(path.c_str());
+}
+
+TEST(SongFile, PendingTicksBecomeTheEndOfTrackDelta)
+{
+    std::string path = temp_path("pending.mid");
+    smf_writer *writer = smf_open(path.c_str());
+    ASSERT_NE(writer, nullptr);
+    smf_advance(writer, 100);
+    EXPECT_EQ(smf_close(writer), 0);
+    EXPECT_EQ(read_file(path), concat(hex_bytes(header_with_length(4)), hex_bytes("64 FF 2F 00")));
+    std::remove(path.c_str());
+}
+
+TEST(SongFile, OpeningAnExistingFileTruncatesIt)
+{
+    std::string path = temp_path("old.mid");
+    {
+        FILE *old = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(old, nullptr);
+        std::vector<uint8_t> junk(1000, 0xAA);
+        std::fwrite(junk.data(), 1, junk.size(), old);
+        std::fclose(old);
+    }
+    smf_writer *writer = smf_open(path.c_str());
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(smf_close(writer), 0);
+    EXPECT_EQ(read_file(path).size(), 26u);
+    std::remove(path.c_str());
+}
+
+// The melody of the demo program, as it composes it.
+void compose_demo(smf_writer *writer)
+{
+    smf_note(writer, 60, 480);
+    smf_note(writer, 62, 480);
+    smf_note(writer, 64, 1920);
+    smf_set_time_base(writer, 48);
+    smf_note(writer, 60, 48);
+    smf_note(writer, 62, 48);
+    smf_note(writer, 64, 192);
+}
+
+TEST(SongFile, DemoSongIsTheDocumentedEightyFiveBytes)
+{
+    std::string path = temp_path("demo.mid");
+    smf_writer *writer = smf_open(path.c_str());
+    ASSERT_NE(writer, nullptr);
+    compose_demo(writer);
+    EXPECT_EQ(smf_close(writer), 0);
+    EXPECT_EQ(read_file(path), hex_bytes(
+        "4D 54 68 64 00 00 00 06 00 00 00 01 01 E0 4D 54 72 6B 00 00 00 3F "
+        "00 90 3C 7F 83 60 80 3C 7F 00 90 3E 7F 83 60 80 3E 7F 00 90 40 7F 8F 00 80 40 7F "
+        "00 FF 51 03 4C 4B 40 "
+        "00 90 3C 7F 30 80 3C 7F 00 90 3E 7F 30 80 3E 7F 00 90 40 7F 81 40 80 40 7F "
+        "00 FF 2F 00"));
+    std::remove(path.c_str());
+}
+
+TEST(SongFile, ClosingAppendsEndOfTrackToTheList)
+{
+    std::string path = temp_path("list.mid");
+    smf_writer *writer = smf_open(path.c_str());
+    ASSERT_NE(writer, nullptr);
+    smf_note(writer, 60, 10);
+    smf_advance(writer, 5);
+    // Keep a view of the list as it is at the close: the records themselves are released.
+    const uint8_t eot[3] = {0xFF, 0x2F, 0x00};
+    ASSERT_EQ(smf_put_event(writer, eot, 3), SMF_PUT_OK);
+    EXPECT_EQ(writer->tail->delta, 5);
+    EXPECT_EQ(writer->tail->data1, 0x2F);
+    EXPECT_EQ(smf_close(writer), 0);
+    std::remove(path.c_str());
+}
+
+#ifndef _WIN32
+// A full device takes the header and the first events into the stream's buffer; once the buffer
+// must be written, writes fail and so must the close.
+TEST(SongFileFaults, FullDeviceReportsShortWritesAndAFailedClose)
+{
+    smf_writer *writer = smf_open("/dev/full");
+    ASSERT_NE(writer, nullptr);
+    int result = SMF_PUT_OK;
+    int written = 0;
+    const uint8_t note[3] = {0x90, 0x3C, 0x7F};
+    while (result == SMF_PUT_OK && written < 100000) {
+        result = smf_put_event(writer, note, 3);
+        if (result == SMF_PUT_OK) ++written;
+    }
+    EXPECT_EQ(result, SMF_PUT_SHORT_WRITE);
+    int listed = 0;
+    for (smf_event *e = writer->head; e; e = e->next) ++listed;
+    EXPECT_EQ(listed, written);  // the failed event is not in the list
+    EXPECT_EQ(smf_close(writer), 1);
+}
+
+TEST(SongFileFaults, FailedFlushAtCloseIsReported)
+{
+    smf_writer *writer = smf_open("/dev/full");
+    ASSERT_NE(writer, nullptr);
+    smf_note(writer, 60, 480);  // still in the stream's buffer
+    EXPECT_EQ(smf_close(writer), 1);
+}
+#endif
+
+TEST(SongFileArguments, NullPathIsRefused)
+{
+    EXPECT_EQ(smf_open(nullptr), nullptr);
+    EXPECT_EQ(smf_close(nullptr), 1);
+}
+
+TEST(SongFileDeathTest, UnopenableFileEndsTheProcessWithItsMessage)
+{
+    std::string path = temp_path("no/such/folder/test.mid");
+    EXPECT_EXIT(smf_open(path.c_str()), ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace

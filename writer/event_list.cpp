@@ -1,0 +1,82 @@
+// Recording one event: the delta as a variable-length quantity, the one stream write, and the
+// record appended to the writer's list.
+#include "smf_writer.h"
+
+#include <cstring>
+#include <new>
+
+int vlq_encode(uint8_t *out, int32_t value)
+{
+    int n = 0;
+    for (int shift = 21; shift > 0; shift -= 7) {
+        int32_t high = value >> shift;
+        if (high > 0)
+            out[n++] = static_cast<uint8_t>((high & 0x7F) | 0x80);
+    }
+    out[n++] = static_cast<uint8_t>(value & 0x7F);
+    return n;
+}
+
+void reverse_bytes(uint8_t *buffer, int count)
+{
+    for (int i = 0, j = count - 1; i < j; ++i, --j) {
+        uint8_t t = buffer[i];
+        buffer[i] = buffer[j];
+        buffer[j] = t;
+    }
+}
+
+// The record is allocated before anything is written, so that a failed allocation leaves the
+// file and the list agreeing with each other.
+static smf_event *new_record(const uint8_t *bytes, int length)
+{
+    smf_event *event = new (std::nothrow) smf_event{};
+    if (!event)
+        return nullptr;
+    if (length > 3) {
+        // Always three bytes: readers of set-tempo and system exclusive records may then take
+        // extra[0..2] without knowing the event's length.
+        event->extra = new (std::nothrow) uint8_t[3]{};
+        if (!event->extra) {
+            delete event;
+            return nullptr;
+        }
+        std::memcpy(event->extra, bytes + 3, static_cast<size_t>(length - 3));
+    }
+    if (length > 0) event->status = bytes[0];
+    if (length > 1) event->data1 = bytes[1];
+    if (length > 2) event->data2 = bytes[2];
+    return event;
+}
+
+int smf_put_event(smf_writer *writer, const uint8_t *bytes, int length)
+{
+    if (!writer || length < 0 || length > 6 || (length > 0 && !bytes))
+        return SMF_PUT_BAD_LENGTH;
+    if (writer->pending_delta < 0 || writer->pending_delta > SMF_MAX_DELTA)
+        return SMF_PUT_BAD_DELTA;
+
+    smf_event *event = new_record(bytes, length);
+    if (!event)
+        return SMF_PUT_NO_MEMORY;
+
+    uint8_t buffer[10];
+    int n = vlq_encode(buffer, writer->pending_delta);
+    if (length > 0)
+        std::memcpy(buffer + n, bytes, static_cast<size_t>(length));
+    n += length;
+    if (std::fwrite(buffer, 1, static_cast<size_t>(n), writer->file) != static_cast<size_t>(n)) {
+        delete[] event->extra;
+        delete event;
+        return SMF_PUT_SHORT_WRITE;
+    }
+
+    event->delta = writer->pending_delta;
+    if (writer->head)
+        writer->tail->next = event;
+    else
+        writer->head = event;
+    writer->tail = event;
+    writer->pending_delta = 0;
+    return SMF_PUT_OK;
+}

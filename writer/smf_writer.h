@@ -1,0 +1,125 @@
+// The song writer: composes a Standard MIDI File (format 0, one track, 480 ticks per quarter
+// note) and keeps every event it writes in an in-memory list that the player walks.
+//
+// Use: smf_open, any number of event operations and playbacks, then smf_close once.
+// Results are small integers: 0 for success, one positive code per refusal.
+#ifndef SMF_WRITER_H
+#define SMF_WRITER_H
+
+#include <cstdint>
+#include <cstdio>
+
+// One recorded event, linked in writing order. A reader takes only the fields the event's kind
+// has: a two-byte channel message has status and data1, a three-byte one adds data2, a meta
+// event (status 0xFF) adds extra when its data length (data2) is not 0.
+struct smf_event {
+    int32_t delta;       // ticks since the previous event
+    uint8_t status;      // byte 0
+    uint8_t data1;       // byte 1 (0 when the event had fewer than two bytes)
+    uint8_t data2;       // byte 2 (0 when the event had fewer than three bytes)
+    uint8_t *extra;      // bytes 3 onward, or null when the event had three bytes or fewer;
+                         // always three bytes long, the ones the event did not have are 0
+    smf_event *next;     // null at the tail
+};
+
+// One song being written. Owns its file stream and its list of events.
+struct smf_writer {
+    FILE *file;             // the song file, open for binary writing
+    int32_t pending_delta;  // ticks accumulated since the last event; the next event's delta
+    int32_t mode;           // 1 while the track is open for writing
+    int32_t tempo;          // the caller's nominal tempo, microseconds per quarter note
+    int32_t time_base;      // the caller's ticks per quarter note
+    smf_event *head;        // first recorded event, null while none
+    smf_event *tail;        // last recorded event
+};
+
+// ---- Recording one event -------------------------------------------------------------------
+
+// Largest delta a variable-length quantity of four bytes can hold.
+constexpr int32_t SMF_MAX_DELTA = 0x0FFFFFFF;
+
+// Writes the variable-length quantity for value (0 to SMF_MAX_DELTA) into out, which has room
+// for four bytes; returns the number of bytes written, 1 to 4.
+int vlq_encode(uint8_t *out, int32_t value);
+
+// Results of smf_put_event.
+enum {
+    SMF_PUT_OK = 0,
+    SMF_PUT_BAD_LENGTH = 1,   // length below 0 or above 6, or null bytes with a positive length
+    SMF_PUT_SHORT_WRITE = 2,  // the file write came up short; nothing recorded, delta kept
+    SMF_PUT_BAD_DELTA = 3,    // pending_delta outside 0..SMF_MAX_DELTA; nothing written
+    SMF_PUT_NO_MEMORY = 4,    // the record could not be allocated; nothing written
+};
+
+// Writes pending_delta and the length event bytes to the file in one stream write and appends a
+// record of them to the list; pending_delta is then 0. On any refusal nothing is recorded and
+// pending_delta keeps its value.
+int smf_put_event(smf_writer *writer, const uint8_t *bytes, int length);
+
+// Reverses count bytes in place (turns a little-endian integer into big-endian bytes).
+void reverse_bytes(uint8_t *buffer, int count);
+
+// ---- Song file and writer lifecycle --------------------------------------------------------
+
+// Allocates a writer and creates (or truncates) the song file at path with its header.
+// Returns null when the record cannot be allocated or path is null; no file is touched then.
+// When the file cannot be opened, prints "ファイルオープンに失敗しました\n" and ends the
+// process with exit status 1.
+smf_writer *smf_open(const char *path);
+
+// Writes the 22-byte header (track length 0) at the stream's current position.
+void smf_write_header(FILE *file);
+
+// Appends the end-of-track event, patches the track length at offset 18 and closes the file.
+// Returns 0 when all of that succeeded, 1 when any step failed (end-of-track write, position
+// query, seek, length write, or the final flush and close). In both cases the file is closed
+// exactly once and the writer with its whole list is released: the record must not be used
+// after smf_close, whatever it returned.
+int smf_close(smf_writer *writer);
+
+// ---- Composing -----------------------------------------------------------------------------
+
+// Results of smf_message3 and smf_message2.
+enum {
+    SMF_MSG_OK = 0,
+    SMF_MSG_BAD_TYPE = 1,      // not one of 0x80, 0x90, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0
+    SMF_MSG_BAD_CHANNEL = 2,   // channel above 15
+    SMF_MSG_WRITE_FAILED = 3,  // smf_put_event refused or failed
+    SMF_MSG_BAD_DATA1 = 4,     // data1 above 127
+    SMF_MSG_BAD_DATA2 = 5,     // data2 above 127
+};
+
+// A three-byte channel message (type | channel, data1, data2). Checks run in the order type,
+// channel, data1, data2; the first that fails gives the result and nothing is written.
+int smf_message3(smf_writer *writer, uint8_t type, uint8_t channel, uint8_t data1, uint8_t data2);
+
+// A two-byte channel message (type | channel, data1), such as program change or channel pressure.
+int smf_message2(smf_writer *writer, uint8_t type, uint8_t channel, uint8_t data1);
+
+// Adds ticks to the pending delta; the next event carries it. A sum beyond 32 bits saturates,
+// so the next smf_put_event refuses it rather than writing a wrong delta.
+void smf_advance(smf_writer *writer, int32_t ticks);
+
+// Note-on (channel 0, velocity 127), ticks of time, note-off (0x80, velocity 127).
+void smf_note(smf_writer *writer, uint8_t key, int32_t ticks);
+
+// Results of the tempo operations.
+enum {
+    SMF_TEMPO_OK = 0,
+    SMF_TEMPO_WRITE_FAILED = 1,
+    SMF_TEMPO_OUT_OF_RANGE = 2,  // the file's tempo must be 1 to 16777215 microseconds
+    SMF_TEMPO_BAD_TIME_BASE = 3, // a time base of 0 or below
+};
+
+// Writes the set-tempo meta event FF 51 03 tt tt tt with value in microseconds per quarter note.
+int smf_put_tempo(smf_writer *writer, int32_t value);
+
+// Stores tempo (microseconds per caller's quarter note) and writes it scaled to the file's
+// division: (tempo / time_base) * 480, dividing first, so 500000 at 480 gives 499680.
+int smf_set_tempo(smf_writer *writer, int32_t tempo);
+
+// Stores the caller's ticks per quarter note and writes the tempo scaled to it:
+// (tempo * 480) / ticks, multiplying first. A time base of 0 or below is refused and not stored.
+int smf_set_time_base(smf_writer *writer, int32_t ticks);
+
+#endif

@@ -1,0 +1,93 @@
+// The song file's framing: creating it with its header, and finishing it with the end-of-track
+// event and the track length.
+#include "smf_writer.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+constexpr long track_length_offset = 18;
+constexpr long header_size = 22;
+}
+
+void smf_write_header(FILE *file)
+{
+    static const uint8_t header[header_size] = {
+        'M', 'T', 'h', 'd', 0, 0, 0, 6,  // header chunk of six bytes
+        0, 0,                            // format 0
+        0, 1,                            // one track
+        0x01, 0xE0,                      // 480 ticks per quarter note
+        'M', 'T', 'r', 'k', 0, 0, 0, 0,  // track chunk, length patched by smf_close
+    };
+    std::fwrite(header, 1, sizeof header, file);
+}
+
+smf_writer *smf_open(const char *path)
+{
+    if (!path)
+        return nullptr;
+    smf_writer *writer = new (std::nothrow) smf_writer{};
+    if (!writer)
+        return nullptr;
+    writer->file = std::fopen(path, "wb");
+    if (!writer->file) {
+        std::printf("ファイルオープンに失敗しました\n");
+        delete writer;
+        std::exit(1);
+    }
+    writer->pending_delta = 0;
+    writer->mode = 1;
+    smf_write_header(writer->file);
+    writer->head = nullptr;
+    writer->tail = nullptr;
+    writer->tempo = 500000;
+    writer->time_base = 480;
+    return writer;
+}
+
+static void release_list(smf_event *event)
+{
+    while (event) {
+        smf_event *next = event->next;
+        delete[] event->extra;
+        delete event;
+        event = next;
+    }
+}
+
+// Appends the end of track and writes the track length; false when any step failed.
+static bool finish_track(smf_writer *writer)
+{
+    static const uint8_t end_of_track[3] = {0xFF, 0x2F, 0x00};
+    bool ok = smf_put_event(writer, end_of_track, 3) == SMF_PUT_OK;
+
+    long end = std::ftell(writer->file);
+    if (end < header_size)
+        return false;
+    uint32_t length = static_cast<uint32_t>(end - header_size);
+    uint8_t bytes[4];
+    for (int i = 0; i < 4; ++i)  // the value's bytes as they lie in memory on a little-endian CPU
+        bytes[i] = static_cast<uint8_t>(length >> (8 * i));
+    reverse_bytes(bytes, 4);
+    if (std::fseek(writer->file, track_length_offset, SEEK_SET) != 0)
+        return false;
+    if (std::fwrite(bytes, 4, 1, writer->file) != 1)
+        return false;
+    return ok;
+}
+
+int smf_close(smf_writer *writer)
+{
+    if (!writer)
+        return 1;
+    bool ok = true;
+    if (writer->mode == 1)
+        ok = finish_track(writer);
+    if (std::ferror(writer->file))  // an earlier event write failed: the file is incomplete
+        ok = false;
+    if (std::fclose(writer->file) != 0)
+        ok = false;
+    release_list(writer->head);
+    delete writer;
+    return ok ? 0 : 1;
+}
