@@ -1,5 +1,5 @@
 // Placeholder until the system's MIDI ports are reached: no port can be opened.
-#include "output_device.h"
+#include "../output_device.h"
 
 std::unique_ptr<output_device> open_port_device(unsigned, MMRESULT *result)
 {
