@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "console.h"
+#include "demo_song.h"
 #include "smf_player.h"
 #include "smf_writer.h"
 
@@ -16,17 +17,7 @@ int main(int, char **, char **)
         return 1;
     }
 
-    // C, D, E: a quarter, a quarter and a whole note at 480 ticks per quarter note...
-    smf_note(writer, 60, 480);
-    smf_note(writer, 62, 480);
-    smf_note(writer, 64, 1920);
-    // ...and again counted in 48 ticks per quarter note; the tempo written is scaled so that
-    // the phrase lasts just as long.
-    smf_set_time_base(writer, 48);
-    smf_note(writer, 60, 48);
-    smf_note(writer, 62, 48);
-    smf_note(writer, 64, 192);
-
+    compose_demo_song(writer);
     smf_play(writer, 0.0, 0);
     smf_close(writer);
     return 0;
