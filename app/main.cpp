@@ -6,10 +6,12 @@
 #include "demo_song.h"
 #include "smf_player.h"
 #include "smf_writer.h"
+#include "stop.h"
 
 int main(int, char **, char **)
 {
     platform_console_setup();
+    platform_catch_interrupts();
 
     smf_writer *writer = smf_open("test.mid");
     if (!writer) {
@@ -20,5 +22,6 @@ int main(int, char **, char **)
     compose_demo_song(writer);
     smf_play(writer, 0.0, 0);
     smf_close(writer);
+    platform_finish_interrupt();  // after Ctrl+C the song is saved, then the program ends as interrupted
     return 0;
 }

@@ -3,7 +3,8 @@
 #include "smf_writer.h"
 
 #include <cstring>
-#include <new>
+
+#include "record_store.h"
 
 int vlq_encode(uint8_t *out, int32_t value)
 {
@@ -26,19 +27,32 @@ void reverse_bytes(uint8_t *buffer, int count)
     }
 }
 
+// One stream write per event. The writer is used by one thread, so the stream's lock is not
+// needed where the library offers a write without it.
+static size_t write_bytes(const uint8_t *bytes, size_t count, FILE *file)
+{
+#if defined(__GLIBC__)
+    return fwrite_unlocked(bytes, 1, count, file);
+#elif defined(_WIN32)
+    return _fwrite_nolock(bytes, 1, count, file);
+#else
+    return std::fwrite(bytes, 1, count, file);
+#endif
+}
+
 // The record is allocated before anything is written, so that a failed allocation leaves the
 // file and the list agreeing with each other.
-static smf_event *new_record(const uint8_t *bytes, int length)
+static smf_event *new_record(record_store *store, const uint8_t *bytes, int length)
 {
-    smf_event *event = new (std::nothrow) smf_event{};
+    smf_event *event = store_new_record(store);
     if (!event)
         return nullptr;
     if (length > 3) {
         // Always three bytes: readers of set-tempo and system exclusive records may then take
         // extra[0..2] without knowing the event's length.
-        event->extra = new (std::nothrow) uint8_t[3]{};
+        event->extra = store_new_extra(store);
         if (!event->extra) {
-            delete event;
+            store_give_back(store, false);
             return nullptr;
         }
         std::memcpy(event->extra, bytes + 3, static_cast<size_t>(length - 3));
@@ -56,7 +70,8 @@ int smf_put_event(smf_writer *writer, const uint8_t *bytes, int length)
     if (writer->pending_delta < 0 || writer->pending_delta > SMF_MAX_DELTA)
         return SMF_PUT_BAD_DELTA;
 
-    smf_event *event = new_record(bytes, length);
+    record_store *store = store_of(writer);
+    smf_event *event = new_record(store, bytes, length);
     if (!event)
         return SMF_PUT_NO_MEMORY;
 
@@ -65,9 +80,8 @@ int smf_put_event(smf_writer *writer, const uint8_t *bytes, int length)
     if (length > 0)
         std::memcpy(buffer + n, bytes, static_cast<size_t>(length));
     n += length;
-    if (std::fwrite(buffer, 1, static_cast<size_t>(n), writer->file) != static_cast<size_t>(n)) {
-        delete[] event->extra;
-        delete event;
+    if (write_bytes(buffer, static_cast<size_t>(n), writer->file) != static_cast<size_t>(n)) {
+        store_give_back(store, event->extra != nullptr);
         return SMF_PUT_SHORT_WRITE;
     }
 

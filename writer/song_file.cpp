@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "record_store.h"
+
 namespace {
 constexpr long track_length_offset = 18;
 constexpr long header_size = 22;
@@ -26,13 +28,14 @@ smf_writer *smf_open(const char *path)
 {
     if (!path)
         return nullptr;
-    smf_writer *writer = new (std::nothrow) smf_writer{};
-    if (!writer)
+    writer_with_store *storage = new (std::nothrow) writer_with_store{};
+    if (!storage)
         return nullptr;
+    smf_writer *writer = &storage->writer;
     writer->file = std::fopen(path, "wb");
     if (!writer->file) {
         std::printf("ファイルオープンに失敗しました\n");
-        delete writer;
+        delete storage;
         std::exit(1);
     }
     writer->pending_delta = 0;
@@ -43,16 +46,6 @@ smf_writer *smf_open(const char *path)
     writer->tempo = 500000;
     writer->time_base = 480;
     return writer;
-}
-
-static void release_list(smf_event *event)
-{
-    while (event) {
-        smf_event *next = event->next;
-        delete[] event->extra;
-        delete event;
-        event = next;
-    }
 }
 
 // Appends the end of track and writes the track length; false when any step failed.
@@ -87,7 +80,7 @@ int smf_close(smf_writer *writer)
         ok = false;
     if (std::fclose(writer->file) != 0)
         ok = false;
-    release_list(writer->head);
-    delete writer;
+    store_release(store_of(writer));  // every record and its extra bytes
+    delete reinterpret_cast<writer_with_store *>(writer);
     return ok ? 0 : 1;
 }

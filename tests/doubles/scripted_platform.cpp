@@ -202,3 +202,6 @@ MMRESULT midiOutUnprepareHeader(HMIDIOUT, MIDIHDR *header, UINT size)
         header->dwFlags &= ~MHDR_PREPARED;
     return result;
 }
+
+void platform_catch_interrupts() {}
+void platform_finish_interrupt() {}
