@@ -8,6 +8,10 @@
 
 int vlq_encode(uint8_t *out, int32_t value)
 {
+    if (value >= 0 && value < 0x80) {  // most deltas: one byte
+        out[0] = static_cast<uint8_t>(value);
+        return 1;
+    }
     int n = 0;
     for (int shift = 21; shift > 0; shift -= 7) {
         int32_t high = value >> shift;
@@ -33,7 +37,7 @@ static size_t write_bytes(const uint8_t *bytes, size_t count, FILE *file)
 {
 #if defined(__GLIBC__)
     return fwrite_unlocked(bytes, 1, count, file);
-#elif defined(_WIN32)
+#elif defined(_WIN32) && (defined(_UCRT) || __MSVCRT_VERSION__ >= 0x800)  // older msvcrt.dll lacks it
     return _fwrite_nolock(bytes, 1, count, file);
 #else
     return std::fwrite(bytes, 1, count, file);
@@ -77,8 +81,8 @@ int smf_put_event(smf_writer *writer, const uint8_t *bytes, int length)
 
     uint8_t buffer[10];
     int n = vlq_encode(buffer, writer->pending_delta);
-    if (length > 0)
-        std::memcpy(buffer + n, bytes, static_cast<size_t>(length));
+    for (int i = 0; i < length; ++i)
+        buffer[n + i] = bytes[i];
     n += length;
     if (write_bytes(buffer, static_cast<size_t>(n), writer->file) != static_cast<size_t>(n)) {
         store_give_back(store, event->extra != nullptr);
