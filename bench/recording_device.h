@@ -1,0 +1,20 @@
+// A MIDI output device for benchmarks: it takes every message at once and stamps it with
+// CLOCK_MONOTONIC on arrival, so the figures measure the player and the clock, not a driver.
+#ifndef BENCH_RECORDING_DEVICE_H
+#define BENCH_RECORDING_DEVICE_H
+
+#include <cstdint>
+#include <vector>
+
+struct recording {
+    std::vector<int64_t> arrival_ns;  // one per short or long message
+    int64_t first_reset_ns = -1;      // the player reads its start time just before this
+    uint32_t first_reset_clock_ms = 0;
+};
+
+// What the device has recorded since the last recording_clear().
+recording &recording_now();
+void recording_clear();
+int64_t monotonic_ns();
+
+#endif
