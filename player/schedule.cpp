@@ -1,6 +1,7 @@
 // The playback loop: each event's due time from the song's exact time, a sleep until shortly
 // before it, clock polling for the rest, the position display, and delivery.
 #include <cinttypes>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,16 @@ namespace {
 constexpr int64_t division = 480;
 // delta x tempo is in microsecond-ticks; this many of them make one millisecond.
 constexpr int64_t units_per_ms = division * 1000;
+constexpr double longest_sleep_ms = 1 << 30;
+
+// Song times far beyond any real song (centuries) stay at the largest value instead of wrapping.
+int64_t add_saturating(int64_t a, int64_t b)
+{
+    int64_t sum;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? INT64_MAX : INT64_MIN;
+    return sum;
+}
 
 // Due times are derived from the exact song time since an anchor on the clock, never from the
 // sum of truncated gaps: fractional gaps then cannot drift.
@@ -41,8 +52,18 @@ bool wait_until_due(const schedule &s, double gap_ms, DWORD late_ms)
 {
     if (late_ms >= 1 && late_ms < 1000)
         gap_ms -= late_ms;
-    if (gap_ms > 2.0)
-        Sleep(static_cast<DWORD>(gap_ms - 2.0));
+    // A gap of weeks is slept in pieces: each fits Sleep's argument, and the poll below then
+    // starts close enough to the due time for the wrap-safe comparison to hold.
+    if (gap_ms > 2.0) {
+        double left = gap_ms - 2.0;
+        do {
+            double piece = left < longest_sleep_ms ? left : longest_sleep_ms;
+            Sleep(static_cast<DWORD>(piece));
+            left -= piece;
+            if (platform_stop_requested())
+                return false;
+        } while (left >= 1.0);
+    }
     while (not_yet(timeGetTime(), s.due_ms)) {
         if (platform_stop_requested())
             return false;
@@ -59,7 +80,7 @@ delivery_outcome play_list(playback *state, const smf_event *event, schedule &s)
         DWORD now = timeGetTime();
         DWORD late_ms = now - s.due_ms;
         if (state->start <= state->position) {
-            s.song_units += units;
+            s.song_units = add_saturating(s.song_units, units);
             s.due_ms = s.anchor_ms + static_cast<DWORD>(static_cast<uint64_t>(s.song_units / units_per_ms));
             if (!wait_until_due(s, gap_ms, late_ms))
                 return DELIVERY_ABORT;
@@ -71,7 +92,7 @@ delivery_outcome play_list(playback *state, const smf_event *event, schedule &s)
             s.song_units = 0;
             s.due_ms = now;
         }
-        position_units += units;
+        position_units = add_saturating(position_units, units);
         state->position = static_cast<double>(position_units) / (units_per_ms * 1000);
         delivery_outcome outcome = deliver_event(state, event);
         if (outcome != DELIVERY_NEXT)

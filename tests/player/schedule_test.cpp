@@ -132,6 +132,18 @@ TEST(Schedule, EventsDueAcrossTheClockWrapAreNotSentEarly)
               (std::vector<int64_t>{0, 500, 500, 1000, 1000, 3000, 3000, 3500, 3500, 4000, 4000, 6000}));
 }
 
+TEST(Schedule, GapOfWeeksIsWaitedOutNotCutShort)
+{
+    scripted_platform &p = scripted_reset(start_ms);
+    song s;  // the longest delta at the slowest tempo: over a hundred days
+    s.tempo(0, 0xFFFFFF).add(0x0FFFFFFF, 0x90, 60, 1).add(1, 0x80, 60, 1);
+    play(s);
+    const int64_t due_ms = int64_t{0x0FFFFFFF} * 0xFFFFFF / 480000;
+    ASSERT_EQ(p.messages.size(), 2u);
+    EXPECT_EQ(p.message_ms(start_us)[0], due_ms);
+    EXPECT_GT(p.count("sleep"), 2);  // in pieces that each fit a 32-bit argument
+}
+
 TEST(Schedule, EmptyListShowsZeroOnceAndUsesTheDevice)
 {
     scripted_platform &p = scripted_reset(start_ms);
