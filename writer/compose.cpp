@@ -9,16 +9,24 @@ namespace {
 constexpr int64_t file_division = 480;
 constexpr int64_t max_file_tempo = 0xFFFFFF;  // the set-tempo event holds 24 bits
 
-// The channel-message kinds, with the channel bits clear; system messages (0xF0 and up) and
-// data bytes are refused.
-bool is_channel_type(uint8_t type)
+// The channel-message kinds, with the channel bits clear, and how many bytes each has; system
+// messages (0xF0 and up) and data bytes are no kinds. A kind written with the wrong number of
+// bytes would leave the file unreadable, so each operation takes only the kinds of its length.
+int message_length(uint8_t type)
 {
-    return type >= 0x80 && type <= 0xE0 && (type & 0x0F) == 0;
+    switch (type) {
+    case 0x80: case 0x90: case 0xA0: case 0xB0: case 0xE0:
+        return 3;
+    case 0xC0: case 0xD0:
+        return 2;
+    default:
+        return 0;
+    }
 }
 
-int check_message(uint8_t type, uint8_t channel, uint8_t data1)
+int check_message(int length, uint8_t type, uint8_t channel, uint8_t data1)
 {
-    if (!is_channel_type(type)) return SMF_MSG_BAD_TYPE;
+    if (message_length(type) != length) return SMF_MSG_BAD_TYPE;
     if (channel > 15) return SMF_MSG_BAD_CHANNEL;
     if (data1 > 127) return SMF_MSG_BAD_DATA1;
     return SMF_MSG_OK;
@@ -34,7 +42,7 @@ int put_tempo_wide(smf_writer *writer, int64_t value)
 
 int smf_message3(smf_writer *writer, uint8_t type, uint8_t channel, uint8_t data1, uint8_t data2)
 {
-    int refused = check_message(type, channel, data1);
+    int refused = check_message(3, type, channel, data1);
     if (refused) return refused;
     if (data2 > 127) return SMF_MSG_BAD_DATA2;
     const uint8_t bytes[3] = {static_cast<uint8_t>(type | channel), data1, data2};
@@ -43,7 +51,7 @@ int smf_message3(smf_writer *writer, uint8_t type, uint8_t channel, uint8_t data
 
 int smf_message2(smf_writer *writer, uint8_t type, uint8_t channel, uint8_t data1)
 {
-    int refused = check_message(type, channel, data1);
+    int refused = check_message(2, type, channel, data1);
     if (refused) return refused;
     const uint8_t bytes[2] = {static_cast<uint8_t>(type | channel), data1};
     return smf_put_event(writer, bytes, 2) ? SMF_MSG_WRITE_FAILED : SMF_MSG_OK;

@@ -82,7 +82,9 @@ int smf_close(smf_writer *writer);
 // Results of smf_message3 and smf_message2.
 enum {
     SMF_MSG_OK = 0,
-    SMF_MSG_BAD_TYPE = 1,      // not one of 0x80, 0x90, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0
+    SMF_MSG_BAD_TYPE = 1,      // not a channel-message kind of the operation's length:
+                               // 0x80, 0x90, 0xA0, 0xB0, 0xE0 for smf_message3,
+                               // 0xC0, 0xD0 for smf_message2
     SMF_MSG_BAD_CHANNEL = 2,   // channel above 15
     SMF_MSG_WRITE_FAILED = 3,  // smf_put_event refused or failed
     SMF_MSG_BAD_DATA1 = 4,     // data1 above 127

@@ -37,35 +37,47 @@ TEST_F(Composing, RefusalCodesComeInTheirOrder)
 {
     struct call {
         uint8_t type, channel, data1, data2;
-        int result3;  // smf_message3
-        int result2;  // smf_message2 (no data2 check)
+        int result;
     };
-    const call cases[] = {
-        {0x90, 16, 128, 128, SMF_MSG_BAD_CHANNEL, SMF_MSG_BAD_CHANNEL},  // channel before data
-        {0x90, 0, 128, 128, SMF_MSG_BAD_DATA1, SMF_MSG_BAD_DATA1},
-        {0x90, 0, 60, 128, SMF_MSG_BAD_DATA2, SMF_MSG_OK},
-        {0x91, 16, 128, 128, SMF_MSG_BAD_TYPE, SMF_MSG_BAD_TYPE},  // type first of all
-        {0x00, 0, 0, 0, SMF_MSG_BAD_TYPE, SMF_MSG_BAD_TYPE},
-        {0x70, 0, 0, 0, SMF_MSG_BAD_TYPE, SMF_MSG_BAD_TYPE},
-        {0xF0, 0, 0, 0, SMF_MSG_BAD_TYPE, SMF_MSG_BAD_TYPE},
-        {0xFF, 0, 0, 0, SMF_MSG_BAD_TYPE, SMF_MSG_BAD_TYPE},
-        {0x82, 0, 0, 0, SMF_MSG_BAD_TYPE, SMF_MSG_BAD_TYPE},
+    const call three_byte[] = {
+        {0x91, 16, 128, 128, SMF_MSG_BAD_TYPE},  // the type is checked first of all
+        {0x90, 16, 128, 128, SMF_MSG_BAD_CHANNEL},
+        {0x90, 0, 128, 128, SMF_MSG_BAD_DATA1},
+        {0x90, 0, 60, 128, SMF_MSG_BAD_DATA2},
+        {0x00, 0, 0, 0, SMF_MSG_BAD_TYPE},
+        {0x70, 0, 0, 0, SMF_MSG_BAD_TYPE},
+        {0xF0, 0, 0, 0, SMF_MSG_BAD_TYPE},
+        {0xFF, 0, 0, 0, SMF_MSG_BAD_TYPE},
+        {0xC0, 0, 0, 0, SMF_MSG_BAD_TYPE},  // two-byte kinds would leave a stray byte in the file
+        {0xD0, 0, 0, 0, SMF_MSG_BAD_TYPE},
     };
-    for (const call &c : cases) {
-        EXPECT_EQ(smf_message3(writer, c.type, c.channel, c.data1, c.data2), c.result3)
+    for (const call &c : three_byte)
+        EXPECT_EQ(smf_message3(writer, c.type, c.channel, c.data1, c.data2), c.result)
             << std::hex << int(c.type) << " " << int(c.channel) << " " << int(c.data1) << " " << int(c.data2);
-    }
+    const call two_byte[] = {
+        {0xC1, 16, 128, 0, SMF_MSG_BAD_TYPE},
+        {0xC0, 16, 128, 0, SMF_MSG_BAD_CHANNEL},
+        {0xD0, 0, 128, 0, SMF_MSG_BAD_DATA1},
+        {0x90, 0, 60, 0, SMF_MSG_BAD_TYPE},  // three-byte kinds would lose their last byte
+        {0xE0, 0, 60, 0, SMF_MSG_BAD_TYPE},
+        {0xF0, 0, 0, 0, SMF_MSG_BAD_TYPE},
+    };
+    for (const call &c : two_byte)
+        EXPECT_EQ(smf_message2(writer, c.type, c.channel, c.data1), c.result) << std::hex << int(c.type);
     EXPECT_EQ(writer->head, nullptr);  // nothing written by a refusal
-    for (const call &c : cases)
-        EXPECT_EQ(smf_message2(writer, c.type, c.channel, c.data1), c.result2);
+    EXPECT_TRUE(track_bytes().empty());
 }
 
 TEST_F(Composing, EveryChannelKindAndChannelIsAccepted)
 {
-    for (int type = 0x80; type <= 0xE0; type += 0x10)
-        for (int channel = 0; channel < 16; channel += 15)
-            EXPECT_EQ(smf_message3(writer, uint8_t(type), uint8_t(channel), 127, 127), SMF_MSG_OK);
-    EXPECT_EQ(writer->tail->status, 0xEF);
+    for (uint8_t type : {0x80, 0x90, 0xA0, 0xB0, 0xE0})
+        for (uint8_t channel : {0, 15})
+            EXPECT_EQ(smf_message3(writer, type, channel, 127, 127), SMF_MSG_OK) << std::hex << int(type);
+    for (uint8_t type : {0xC0, 0xD0})
+        for (uint8_t channel : {0, 15})
+            EXPECT_EQ(smf_message2(writer, type, channel, 127), SMF_MSG_OK) << std::hex << int(type);
+    EXPECT_EQ(writer->tail->status, 0xDF);
+    EXPECT_EQ(track_bytes().size(), 10u * 4 + 4u * 3);
 }
 
 TEST_F(Composing, ProgramChangeIsTwoBytes)

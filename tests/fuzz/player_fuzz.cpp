@@ -1,0 +1,77 @@
+// Random event lists played through the scripted platform, with random device failures and
+// start positions. Playback must end, send channel messages in list order, and read nothing
+// beyond the records (the sanitizers watch that).
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "scripted_platform.h"
+#include "smf_player.h"
+
+namespace {
+
+void fail(const char *what)
+{
+    std::fprintf(stderr, "player_fuzz: %s\n", what);
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz_input in{data, size, 0};
+    scripted_platform &p = scripted_reset((uint64_t{in.byte()} << 24) | in.byte());  // near the wrap too
+    uint8_t faults = in.byte();
+    if (faults & 0x01) p.open_result = MMSYSERR_BADDEVICEID;
+    if (faults & 0x02) p.prepare_result = MMSYSERR_NOMEM;
+    if (faults & 0x04) p.long_result = MMSYSERR_ERROR;
+    if (faults & 0x08) p.completion = long_completion::never;
+    if (faults & 0x10) p.unprepare_results = {MIDIERR_STILLPLAYING, MIDIERR_STILLPLAYING, in.byte() & 1 ? 0u : 5u};
+    if (faults & 0x20) p.stall_after_message_us[in.byte() % 8] = uint64_t{in.byte()} * 10000;
+    p.sleep_overshoot_us = in.byte() * 10;
+    double start = (faults & 0x40) ? in.byte() / 10.0 : 0.0;
+
+    // Each record's extra bytes in an allocation of exactly three, so a read past them is caught.
+    size_t count = in.byte();
+    std::vector<smf_event> events(count);
+    std::vector<std::unique_ptr<uint8_t[]>> extras;
+    for (smf_event &e : events) {
+        e.delta = in.ticks();
+        static const uint8_t statuses[] = {0x80, 0x90, 0xB0, 0xC0, 0xE0, 0xA0, 0xD0, 0xFF, 0xFF, 0xF0, 0xF7, 0x00};
+        uint8_t pick = in.byte();
+        e.status = pick < 240 ? static_cast<uint8_t>(statuses[pick % 12] | (in.byte() & 0x0F)) : in.byte();
+        if (e.status == 0xFF) e.data1 = in.byte() & 1 ? 0x51 : in.byte();
+        else if (e.status >= 0xF0 && e.status != 0xFF) e.status = in.byte() & 1 ? 0xF0 : e.status;
+        else e.data1 = in.byte();
+        if (e.status == 0xF0 || e.status == 0xF7) e.data1 = in.byte() % 8;
+        e.data2 = in.byte();
+        if (in.byte() & 1) {
+            extras.emplace_back(new uint8_t[3]{in.byte(), in.byte(), in.byte()});
+            e.extra = extras.back().get();
+        }
+    }
+    for (size_t i = 0; i + 1 < count; ++i) events[i].next = &events[i + 1];
+    smf_writer writer{};
+    writer.head = count ? &events[0] : nullptr;
+
+    FILE *quiet = std::freopen("/dev/null", "w", stdout);
+    (void)quiet;
+    smf_play(&writer, start, 0);
+
+    // Every short message sent is a channel message of the list, in list order.
+    size_t next = 0;
+    for (const scripted_message &m : p.messages) {
+        if (m.is_long) continue;
+        while (next < count && !(events[next].status < 0xF0 && events[next].status == m.bytes[0] &&
+                                 events[next].data1 == m.bytes[1] && events[next].data2 == m.bytes[2]))
+            ++next;
+        if (next == count) fail("a message that is not in the list, or out of order");
+        ++next;
+    }
+    if (p.device_open) fail("device left open");
+    if (p.period_depth != 0) fail("timer resolution not released");
+    return 0;
+}
