@@ -4,12 +4,15 @@
 
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
+#include <glib.h>
 
 namespace {
 
 void ignore_fluid_message(int, const char *, void *) {}
 
 void ignore_alsa_error(const char *, int, const char *, int, const char *, ...) {}
+
+void ignore_glib_message(const gchar *, GLogLevelFlags, const gchar *, gpointer) {}
 
 }  // namespace
 
@@ -18,4 +21,13 @@ void quiet_audio_libraries()
     for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)
         fluid_set_log_function(level, ignore_fluid_message, nullptr);
     snd_lib_error_set_handler(ignore_alsa_error);
+    // libinstpatch, which FluidSynth asks about files its own loader refuses, reports through
+    // GLib with no log domain of its own; once per process is enough.
+    static const bool glib_quiet = [] {
+        auto all = static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
+        g_log_set_handler(nullptr, all, ignore_glib_message, nullptr);
+        g_log_set_handler("libInstPatch", all, ignore_glib_message, nullptr);
+        return true;
+    }();
+    (void)glib_quiet;
 }

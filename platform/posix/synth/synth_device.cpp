@@ -51,8 +51,10 @@ std::unique_ptr<output_device> fail(MMRESULT *result, MMRESULT why)
 std::unique_ptr<output_device> open_synth_device(MMRESULT *result)
 {
     quiet_audio_libraries();
+    // A file that is not a SoundFont would otherwise be handed to libinstpatch as a possible DLS
+    // file, which complains on the console.
     const char *soundfont = find_gm_soundfont();
-    if (!soundfont)
+    if (!soundfont || !fluid_is_soundfont(soundfont))
         return fail(result, MMSYSERR_ERROR);
 
     std::unique_ptr<synth_device> device(new (std::nothrow) synth_device);
