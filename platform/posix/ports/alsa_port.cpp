@@ -1,0 +1,66 @@
+// A port on the ALSA sequencer. RtMidi opens the sequencer without blocking, so a send is bounded
+// by itself: a full queue makes it fail.
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "port_backends.h"
+
+namespace {
+
+struct alsa_port final : output_device {
+    std::atomic<bool> failed{false};  // set by RtMidi's error callback
+    std::unique_ptr<RtMidiOut> out;
+    std::mutex lock;
+
+    bool send(const uint8_t *bytes, size_t length) override
+    {
+        if (length == 0)
+            return false;
+        std::lock_guard<std::mutex> hold(lock);
+        failed.store(false);
+        try {
+            out->sendMessage(bytes, length);  // a system exclusive message goes as one event
+        } catch (const std::exception &) {
+            return false;
+        }
+        return !failed.load();
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<output_device> open_alsa_port(unsigned index, MMRESULT *result)
+{
+    std::unique_ptr<alsa_port> device(new (std::nothrow) alsa_port);
+    if (!device) {
+        *result = MMSYSERR_NOMEM;
+        return nullptr;
+    }
+    *result = MMSYSERR_ERROR;
+    device->out = new_quiet_rtmidi(RtMidi::LINUX_ALSA, new_client_name(), &device->failed);
+    if (!device->out)
+        return nullptr;
+
+    std::vector<std::string> ports;
+    unsigned count = device->out->getPortCount();
+    for (unsigned i = 0; i < count; ++i) {
+        std::string name = device->out->getPortName(i);
+        if (!name.empty() && !is_own_port(name))
+            ports.push_back(name);
+    }
+    *result = MMSYSERR_BADDEVICEID;
+    if (index >= ports.size())
+        return nullptr;
+    long number = rtmidi_port_number(*device->out, ports[index]);
+    if (number < 0)
+        return nullptr;  // gone meanwhile
+    device->failed.store(false);
+    device->out->openPort(static_cast<unsigned>(number), own_port_name);
+    if (!device->out->isPortOpen() || device->failed.load()) {
+        *result = MMSYSERR_ERROR;
+        return nullptr;
+    }
+    *result = MMSYSERR_NOERROR;
+    return device;
+}

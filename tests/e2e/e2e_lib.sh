@@ -1,0 +1,100 @@
+# Sourced by the end-to-end test scripts: a private work folder, a private JACK server and
+# receivers, each process started in the background and stopped by its PID when the test ends.
+set -euo pipefail
+export LC_ALL=C.UTF-8
+
+e2e_work=$(mktemp -d /tmp/smf-e2e.XXXXXX)
+e2e_pids=()
+e2e_jack_name=""
+e2e_jack_pid=""
+
+# Stops a process we started: TERM, up to 3 s for it to go, then KILL. Sets e2e_stopped_status
+# to its exit status.
+e2e_stop() {
+  local pid=$1
+  e2e_stopped_status=0
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 150); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.02
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+  wait "$pid" 2>/dev/null || e2e_stopped_status=$?
+}
+
+# A server that did not shut down itself leaves its shared memory behind (40 MB). The next
+# server of the same name takes the stale segments over and removes them when it stops.
+e2e_sweep_jack() {
+  local pid
+  jackd -n "$e2e_jack_name" --port-max 64 -S -t 2000 -d dummy -r 48000 -p 256 -C 0 -P 0 \
+    </dev/null >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 250); do
+    jack_lsp >/dev/null 2>&1 && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.02
+  done
+  e2e_stop "$pid"
+}
+
+e2e_cleanup() {
+  local pid
+  for pid in "${e2e_pids[@]}"; do
+    e2e_stop "$pid"
+    if [ "$pid" = "$e2e_jack_pid" ] && [ "$e2e_stopped_status" -ne 0 ]; then
+      e2e_sweep_jack
+    fi
+  done
+  if [ -n "$e2e_jack_name" ]; then
+    rm -f /dev/shm/jack_sem.*_"$e2e_jack_name"_* /dev/shm/jack_"$e2e_jack_name"_* 2>/dev/null || true
+  fi
+  rm -rf "$e2e_work"
+}
+trap e2e_cleanup EXIT
+trap 'exit 143' TERM INT
+
+# Starts a private JACK server called $1 on the dummy driver (synchronous, 256 frames at 48 kHz)
+# and waits until it answers. Clients of this shell reach it and never start one of their own.
+e2e_start_jack() {
+  e2e_jack_name=$1
+  export JACK_DEFAULT_SERVER=$1 JACK_NO_START_SERVER=1
+  jackd -n "$1" --port-max 64 -S -t 2000 -d dummy -r 48000 -p 256 -C 0 -P 0 \
+    </dev/null >"$e2e_work/jackd.log" 2>&1 &
+  e2e_jack_pid=$!
+  e2e_pids+=("$e2e_jack_pid")
+  for _ in $(seq 500); do
+    if jack_lsp >/dev/null 2>&1; then return 0; fi
+    kill -0 "$e2e_jack_pid" 2>/dev/null || break
+    sleep 0.02
+  done
+  echo "jackd did not come up:"; cat "$e2e_work/jackd.log"
+  return 1
+}
+
+# Starts receiver $2 (the midi_receiver tool $1) printing to $3; waits for its port.
+e2e_start_receiver() {
+  "$1" "$2" >"$3" </dev/null &
+  e2e_pids+=("$!")
+  for _ in $(seq 250); do
+    if jack_lsp 2>/dev/null | grep -qx "$2:in"; then return 0; fi
+    sleep 0.02
+  done
+  echo "receiver $2 did not come up"
+  return 1
+}
+
+# The demo's test.mid, byte for byte.
+e2e_demo_file_hex=4D546864000000060000000101E04D54726B0000003F00903C7F8360803C7F00903E7F8360803E7F0090407F8F0080407F00FF51034C4B4000903C7F30803C7F00903E7F30803E7F0090407F814080407F00FF2F00
+
+# Fails unless file $1 is the demo's 85-byte test.mid.
+e2e_check_demo_file() {
+  local hex
+  hex=$(od -An -v -tx1 "$1" | tr -d ' \n' | tr a-f A-F)
+  if [ "$hex" != "$e2e_demo_file_hex" ]; then
+    echo "FAIL: $1 is not the demo's file: $hex"
+    return 1
+  fi
+  echo "test.mid: $(stat -c %s "$1") bytes, as expected"
+}

@@ -1,0 +1,107 @@
+// An independent MIDI receiver on a JACK server: one MIDI input port, NAME:in. Every message that
+// arrives is printed as a line "MICROSECONDS: hex bytes", the time being the monotonic clock
+// (jack_get_time) when the server handed it over. Runs until SIGTERM or SIGINT.
+//
+//   midi_receiver NAME
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+struct arrival {
+    jack_time_t usec;
+    uint32_t size;  // bytes follow in the ring buffer
+};
+
+jack_port_t *input;
+jack_nframes_t rate = 48000;
+jack_ringbuffer_t *ring;
+volatile sig_atomic_t stopping = 0;
+volatile sig_atomic_t lost = 0;
+
+int on_cycle(jack_nframes_t frames, void *)
+{
+    jack_time_t cycle_start = jack_get_time();
+    void *buffer = jack_port_get_buffer(input, frames);
+    uint32_t count = jack_midi_get_event_count(buffer);
+    for (uint32_t i = 0; i < count; ++i) {
+        jack_midi_event_t event;
+        if (jack_midi_event_get(&event, buffer, i) != 0)
+            continue;
+        arrival a{cycle_start + static_cast<jack_time_t>(event.time) * 1000000u / rate,
+                  static_cast<uint32_t>(event.size)};
+        if (jack_ringbuffer_write_space(ring) < sizeof a + event.size) {
+            lost = 1;
+            continue;
+        }
+        jack_ringbuffer_write(ring, reinterpret_cast<const char *>(&a), sizeof a);
+        jack_ringbuffer_write(ring, reinterpret_cast<const char *>(event.buffer), event.size);
+    }
+    return 0;
+}
+
+void on_signal(int)
+{
+    stopping = 1;
+}
+
+void print_arrivals()
+{
+    arrival a;
+    while (jack_ringbuffer_read_space(ring) >= sizeof a) {
+        jack_ringbuffer_read(ring, reinterpret_cast<char *>(&a), sizeof a);
+        std::printf("%llu:", static_cast<unsigned long long>(a.usec));
+        for (uint32_t i = 0; i < a.size; ++i) {
+            unsigned char byte = 0;
+            jack_ringbuffer_read(ring, reinterpret_cast<char *>(&byte), 1);
+            std::printf(" %02x", byte);
+        }
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void quiet(const char *) {}
+
+int main(int argc, char **argv)
+{
+    jack_set_error_function(quiet);  // the server going away is no news here
+    jack_set_info_function(quiet);
+    const char *name = argc > 1 ? argv[1] : "midi_receiver";
+    jack_status_t status;
+    jack_client_t *client = jack_client_open(name, static_cast<jack_options_t>(JackNoStartServer | JackUseExactName), &status);
+    if (!client) {
+        std::fprintf(stderr, "midi_receiver: no JACK server (status 0x%x)\n", status);
+        return 2;
+    }
+    rate = jack_get_sample_rate(client);
+    ring = jack_ringbuffer_create(1 << 20);
+    input = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    std::signal(SIGTERM, on_signal);
+    std::signal(SIGINT, on_signal);
+    if (!input || jack_set_process_callback(client, on_cycle, nullptr) != 0 || jack_activate(client) != 0) {
+        std::fprintf(stderr, "midi_receiver: cannot set up the port\n");
+        return 2;
+    }
+    while (!stopping) {
+        usleep(2000);
+        print_arrivals();
+    }
+    jack_deactivate(client);
+    print_arrivals();
+    if (lost)
+        std::printf("LOST\n");
+    std::fflush(stdout);
+    jack_client_close(client);
+    jack_ringbuffer_free(ring);
+    return 0;
+}

@@ -1,0 +1,47 @@
+// Drives the port backend from standard input, one command a line, answering each on a line:
+//   open N          opens device N (1 is the first port)       -> "open N: RESULT"
+//   note N KEY      note-on KEY, velocity 127, on device N     -> "note N: ok" or "note N: failed"
+//   sysex N LENGTH  F0 7D, LENGTH-3 counting bytes, F7         -> "sysex N: ok" or "... failed"
+//   close N         closes device N                            -> "close N"
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "posix/output_device.h"
+
+int main()
+{
+    std::map<unsigned, std::unique_ptr<output_device>> devices;
+    char line[256];
+    while (std::fgets(line, sizeof line, stdin)) {
+        char command[16] = "";
+        unsigned n = 0, value = 0;
+        int fields = std::sscanf(line, "%15s %u %u", command, &n, &value);
+        std::string what = command;
+        if (fields >= 2 && what == "open") {
+            MMRESULT result = MMSYSERR_NOERROR;
+            devices[n] = n > 0 ? open_port_device(n - 1, &result) : nullptr;
+            std::printf("open %u: %u\n", n, devices[n] ? 0u : result);
+        } else if (fields == 3 && (what == "note" || what == "sysex") && devices[n]) {
+            std::vector<uint8_t> bytes;
+            if (what == "note") {
+                bytes = {0x90, static_cast<uint8_t>(value), 0x7F};
+            } else {
+                bytes = {0xF0, 0x7D};
+                for (unsigned i = 0; i + 3 < value; ++i)
+                    bytes.push_back(static_cast<uint8_t>(i & 0x7F));
+                bytes.push_back(0xF7);
+            }
+            bool ok = devices[n]->send(bytes.data(), bytes.size());
+            std::printf("%s %u: %s\n", command, n, ok ? "ok" : "failed");
+        } else if (fields >= 2 && what == "close") {
+            devices.erase(n);
+            std::printf("close %u\n", n);
+        } else {
+            std::printf("bad command: %s", line);
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}

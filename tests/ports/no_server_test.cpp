@@ -1,0 +1,116 @@
+// Devices 1 to N on a system with no port to reach: no ALSA sequencer and no JACK server by the
+// name this test gives (JACK_DEFAULT_SERVER), which must not be started either.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <string>
+#include <unistd.h>
+
+#include "posix/output_device.h"
+
+namespace {
+
+class no_server : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (access("/dev/snd/seq", F_OK) == 0)
+            GTEST_SKIP() << "this system has an ALSA sequencer";
+        server = "smf-no-server-" + std::to_string(getpid());
+        setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+        setenv("JACK_NO_START_SERVER", "1", 1);
+    }
+
+    std::string server;
+};
+
+// Entries in a /proc/self folder: open descriptors or threads.
+int count_entries(const char *folder)
+{
+    int count = 0;
+    if (DIR *dir = opendir(folder)) {
+        while (readdir(dir))
+            ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+// Standard error redirected to a temporary file for the life of the object.
+struct captured_stderr {
+    FILE *file = std::tmpfile();
+    int saved = dup(2);
+
+    captured_stderr()
+    {
+        std::fflush(stderr);
+        dup2(fileno(file), 2);
+    }
+    ~captured_stderr()
+    {
+        restore();
+        std::fclose(file);
+    }
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+        saved = -1;
+    }
+    std::string text()
+    {
+        restore();
+        std::string all;
+        std::rewind(file);
+        for (int c; (c = std::fgetc(file)) != EOF;)
+            all += static_cast<char>(c);
+        return all;
+    }
+};
+
+TEST_F(no_server, every_device_number_is_a_bad_device_id)
+{
+    for (unsigned index : {0u, 1u, 15u, UINT_MAX - 1}) {
+        MMRESULT result = MMSYSERR_NOERROR;
+        EXPECT_EQ(open_port_device(index, &result), nullptr) << "index " << index;
+        EXPECT_EQ(result, MMSYSERR_BADDEVICEID) << "index " << index;
+    }
+}
+
+TEST_F(no_server, failed_opens_leave_no_descriptor_thread_or_word_behind)
+{
+    MMRESULT result;
+    open_port_device(0, &result);  // libraries set up once
+    const int descriptors = count_entries("/proc/self/fd");
+    const int threads = count_entries("/proc/self/task");
+    {
+        captured_stderr err;
+        for (int i = 0; i < 20; ++i)
+            open_port_device(0, &result);
+        EXPECT_EQ(err.text(), "");
+    }
+    EXPECT_EQ(count_entries("/proc/self/fd"), descriptors);
+    EXPECT_EQ(count_entries("/proc/self/task"), threads);
+}
+
+TEST_F(no_server, no_server_is_started)
+{
+    MMRESULT result;
+    open_port_device(0, &result);
+    // A server would leave its socket and semaphores under its name in /dev/shm.
+    int found = 0;
+    if (DIR *dir = opendir("/dev/shm")) {
+        while (dirent *entry = readdir(dir))
+            found += std::string(entry->d_name).find(server) != std::string::npos;
+        closedir(dir);
+    }
+    EXPECT_EQ(found, 0);
+}
+
+}  // namespace
