@@ -17,9 +17,9 @@
 
 namespace {
 
-// How far the file is kept behind the clock. A message stamped at time t lands at its frame as
-// long as the thread has not yet rendered past t; 20 ms covers the thread's own 5 ms naps and
-// ordinary scheduling delays.
+// How far the rendering keeps behind the clock. Exactness does not depend on it (the lock sees to
+// that, see render_loop); it lets each pass take the messages of a stretch of time together
+// rather than chase the clock frame by frame.
 constexpr int64_t behind_ms = 20;
 constexpr auto nap = std::chrono::milliseconds(5);
 constexpr int64_t piece_frames = 512;
@@ -55,7 +55,10 @@ namespace {
 
 int64_t frame_at(const wav_render *render, int64_t ns)
 {
-    return (ns - render->start_ns) * render->wav.rate / 1000000000;
+    // Whole seconds apart, so that the product cannot overflow however long the device is open.
+    int64_t since = ns - render->start_ns;
+    int64_t rate = render->wav.rate;
+    return since / 1000000000 * rate + since % 1000000000 * rate / 1000000000;
 }
 
 // FluidSynth takes a message between its 64-frame blocks: rendering stops at the message's
@@ -74,7 +77,8 @@ void render_to(wav_render *render, int64_t frame)
 }
 
 // Messages are stamped and queued under the lock, and the thread reads the clock under the same
-// lock: a message it has not taken yet always falls at or after the frame it renders up to.
+// lock: a message it has not taken yet always falls after the frame it renders up to, so every
+// message lands at its own frame however late the thread itself runs.
 void render_loop(wav_render *render)
 {
     std::vector<stamped_message> due;
