@@ -40,7 +40,7 @@ start_wine() {
   mkdir -p "$prefix"
   started_prefixes+=("$prefix")
   WINEPREFIX=$prefix wineserver -p
-  WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+  WINEPREFIX=$prefix WINEDEBUG=-all,err+module WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv=d" \
     timeout 300 wineboot -u </dev/null >/dev/null 2>&1
 }
 
