@@ -75,7 +75,10 @@ delivery_outcome play_list(playback *state, const smf_event *event, schedule &s)
 {
     int64_t position_units = 0;  // the song's exact time, for the position
     for (; event; event = event->next) {
-        int64_t units = static_cast<int64_t>(event->delta) * state->tempo;
+        // A song's deltas are never negative (the writer records none); a list built otherwise is
+        // played as if such an event came at once, so that time never runs backwards.
+        int64_t delta = event->delta > 0 ? event->delta : 0;
+        int64_t units = delta * state->tempo;
         double gap_ms = static_cast<double>(units) / 1000.0 / division;
         DWORD now = timeGetTime();
         DWORD late_ms = now - s.due_ms;

@@ -144,6 +144,15 @@ TEST(Schedule, GapOfWeeksIsWaitedOutNotCutShort)
     EXPECT_GT(p.count("sleep"), 2);  // in pieces that each fit a 32-bit argument
 }
 
+TEST(Schedule, NegativeDeltaInAHandBuiltListCountsAsNone)
+{
+    scripted_platform &p = scripted_reset(start_ms);
+    song s;
+    s.add(480, 0x90, 60, 1).add(-0x7FFFFFFF, 0x90, 61, 1).add(480, 0x90, 62, 1);
+    play(s);
+    EXPECT_EQ(p.message_ms(start_us), (std::vector<int64_t>{500, 500, 1000}));
+}
+
 TEST(Schedule, EmptyListShowsZeroOnceAndUsesTheDevice)
 {
     scripted_platform &p = scripted_reset(start_ms);
