@@ -21,7 +21,7 @@ const std::vector<int> demo_pitches = {60, 62, 64, 60, 62, 64};
 // When each note starts, counted from the first; the notes between are restarts of the same
 // sound and add no onset of their own.
 const double demo_onsets_ms[] = {0, 500, 1000, 3000, 3500, 4000};
-constexpr double lead_in_ticks = 144;  // 150 ms at the default tempo of 120 quarter notes a minute
+constexpr int32_t lead_in_ticks = 144;  // 150 ms at the default tempo of 120 quarter notes a minute
 constexpr double lead_in_ms = 150;
 
 double nearest(const std::vector<double> &onsets, double wanted)
@@ -41,7 +41,7 @@ TEST(DemoByEar, PlayedLiveOnDevice0ItsNotesComeInOrderAndOnTime)
     smf_writer *writer = smf_open(song.c_str());
     ASSERT_NE(nullptr, writer);
     // A silent lead-in, so that the analysers have settled before the first note.
-    smf_advance(writer, static_cast<int32_t>(lead_in_ticks));
+    smf_advance(writer, lead_in_ticks);
     compose_demo_song(writer);
     smf_play(writer, 0.0, 0);
     smf_close(writer);

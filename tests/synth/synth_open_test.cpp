@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -74,7 +75,7 @@ struct failing_setup {
     const char *soundfont;      // null for the system's; "BROKEN" for the file written below
     const char *broken_source;  // the broken soundfont is the start of this file, or
     const char *broken_text;    // this text
-    const char *wav;            // null for a fresh temporary file
+    const char *wav;            // null for a fresh temporary file, "SPEAKERS" for none
 };
 
 const failing_setup failing_setups[] = {
@@ -82,7 +83,16 @@ const failing_setup failing_setups[] = {
     {"the soundfont is text", "BROKEN", nullptr, "not a soundfont\n", nullptr},
     {"the soundfont is cut short", "BROKEN", gm_soundfont, "", nullptr},
     {"the WAV file cannot be created", nullptr, nullptr, "", "/nonexistent/folder/out.wav"},
+    {"no sound output can be reached", nullptr, nullptr, "", "SPEAKERS"},
 };
+
+// Puts every sound output out of this process's reach, as on a machine without sound: PulseAudio
+// pointed at a server that does not exist, ALSA given an empty configuration.
+void without_sound_output()
+{
+    setenv("PULSE_SERVER", "unix:/nonexistent", 1);
+    setenv("ALSA_CONFIG_PATH", "/dev/null", 1);
+}
 
 TEST_F(SynthOpen, FailsWithoutAHandleOrAWordWhenItCannotPlay)
 {
@@ -91,7 +101,10 @@ TEST_F(SynthOpen, FailsWithoutAHandleOrAWordWhenItCannotPlay)
         write_file(broken_soundfont, s.broken_source, 100000, s.broken_text);
         std::string soundfont = !s.soundfont ? "" : std::string(s.soundfont) == "BROKEN" ? broken_soundfont : s.soundfont;
         ASSERT_EQ(0, platform_synth_use_soundfont(soundfont.c_str()));
-        ASSERT_EQ(0, platform_synth_render_to_wav(s.wav ? s.wav : wav.c_str()));
+        bool speakers = s.wav && std::string(s.wav) == "SPEAKERS";
+        if (speakers)
+            without_sound_output();
+        ASSERT_EQ(0, platform_synth_render_to_wav(speakers ? nullptr : s.wav ? s.wav : wav.c_str()));
 
         HMIDIOUT device = reinterpret_cast<HMIDIOUT>(&soundfont);
         std::string printed;
