@@ -123,7 +123,13 @@ delivery_outcome deliver_event(playback *state, const smf_event *event)
     if (status < 0xF0) {
         if (chased_kind(status) || state->start <= state->position) {
             DWORD message = status | (event->data1 << 8) | (event->data2 << 16);
-            midiOutShortMsg(state->device, message);
+            MMRESULT sent = midiOutShortMsg(state->device, message);
+            // Other results are passed over, but a device that is gone will take nothing more:
+            // playing on in silence would only hide that.
+            if (sent == MIDIERR_NODEVICE || sent == MMSYSERR_NODRIVER) {
+                std::printf("\nMIDI出力デバイスが失われました。\n");
+                return DELIVERY_ABORT;
+            }
         }
         return DELIVERY_NEXT;
     }

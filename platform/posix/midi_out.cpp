@@ -74,7 +74,9 @@ MMRESULT midiOutShortMsg(HMIDIOUT handle, DWORD message)
     size_t length = short_length(bytes[0]);
     if (length == 0)
         return MMSYSERR_INVALPARAM;
-    return handle->out->send(bytes, length) ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+    // A device's send fails only when nothing takes its messages any more (the server or the
+    // synthesizer is gone): say so, as a system driver does for a device that was unplugged.
+    return handle->out->send(bytes, length) ? MMSYSERR_NOERROR : MIDIERR_NODEVICE;
 }
 
 MMRESULT midiOutPrepareHeader(HMIDIOUT handle, MIDIHDR *header, UINT size)

@@ -143,6 +143,8 @@ static void record_message(std::vector<uint8_t> bytes, bool is_long)
 
 MMRESULT midiOutShortMsg(HMIDIOUT, DWORD message)
 {
+    if (current->messages.size() >= current->device_lost_after_messages)
+        return MIDIERR_NODEVICE;
     record_message({static_cast<uint8_t>(message), static_cast<uint8_t>(message >> 8),
                     static_cast<uint8_t>(message >> 16)}, false);
     return MMSYSERR_NOERROR;

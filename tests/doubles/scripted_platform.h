@@ -45,6 +45,7 @@ struct scripted_platform {
     std::deque<MMRESULT> unprepare_results;  // answered in turn; then 0
     long_completion completion = long_completion::at_once;
     size_t stop_after_messages = SIZE_MAX;   // request a stop once this many messages were sent
+    size_t device_lost_after_messages = SIZE_MAX;  // then every short message answers 68
 
     std::vector<scripted_message> messages;
     std::vector<scripted_call> calls;

@@ -71,6 +71,19 @@ TEST(Delivery, StatusBelowEightyIsSentLikeANoteOnlyFromTheStart)
     EXPECT_EQ(bytes_of(p), (std::vector<std::vector<uint8_t>>{{0x3D, 1, 2}}));
 }
 
+TEST(Delivery, LostDeviceEndsPlaybackWithItsMessage)
+{
+    scripted_platform &p = scripted_reset();
+    p.device_lost_after_messages = 2;
+    song s = demo_song();
+    std::string out = play(s);
+    EXPECT_EQ(p.messages.size(), 2u);
+    EXPECT_NE(out.find("\nMIDI出力デバイスが失われました。\n"), std::string::npos);
+    EXPECT_EQ(out.find("再生を終了します"), std::string::npos);
+    EXPECT_EQ(p.call_names(), "open reset reset close");
+    EXPECT_EQ(p.period_depth, 0);
+}
+
 TEST(Delivery, UnsupportedStatusStopsPlayback)
 {
     scripted_platform &p = scripted_reset();
