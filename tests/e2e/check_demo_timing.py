@@ -35,18 +35,22 @@ def main():
             want = expected[i].hex(" ") if i < len(expected) else "-"
             print("  %3d  %-10s expected %s" % (i, data.hex(" "), want))
         return 1
-    print("heard the reset, the 12 notes byte for byte, the reset with All Notes Off (B0..BF 7B 00) at the end")
+    print("heard the reset, the 12 notes byte for byte, then the reset with All Notes Off"
+          " (B0..BF 7B 00) at the end")
 
     notes = [ms for ms, _ in arrivals[len(RESET):len(RESET) + len(NOTES)]]
     failed = False
     print("  #  message    due ms   heard ms   error ms   gap ms (expected)")
     for i, heard in enumerate(notes):
-        at = heard - notes[0]
-        error = at - DUE_MS[i]
-        gap = "" if i == 0 else "%8.2f (%d)" % (heard - notes[i - 1], DUE_MS[i] - DUE_MS[i - 1])
-        bad = abs(error) > TOLERANCE_MS or (i > 0 and abs(heard - notes[i - 1] - (DUE_MS[i] - DUE_MS[i - 1])) > TOLERANCE_MS)
+        error = heard - notes[0] - DUE_MS[i]
+        line = "%3d  %s  %6d  %9.2f  %+9.2f" % (i, NOTES[i].hex(" "), DUE_MS[i], heard - notes[0], error)
+        bad = abs(error) > TOLERANCE_MS
+        if i > 0:
+            gap, due_gap = heard - notes[i - 1], DUE_MS[i] - DUE_MS[i - 1]
+            line += "  %8.2f (%d)" % (gap, due_gap)
+            bad = bad or abs(gap - due_gap) > TOLERANCE_MS
         failed |= bad
-        print("%3d  %s  %6d  %9.2f  %+9.2f  %s%s" % (i, NOTES[i].hex(" "), DUE_MS[i], at, error, gap, "  <-- FAIL" if bad else ""))
+        print(line + ("  <-- FAIL" if bad else ""))
     gaps = ["%.2f" % (notes[i + 1] - notes[i]) for i in range(0, 12, 2)]
     print("note gaps (500, 500, 2000, 500, 500, 2000 expected): " + ", ".join(gaps) + " ms")
     print("tolerance: +-%.2f ms (one period %.2f ms + 10 ms)" % (TOLERANCE_MS, PERIOD_MS))

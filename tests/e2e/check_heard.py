@@ -23,7 +23,8 @@ def main():
         for message in heard:
             print("  heard (%d bytes) %s" % (len(message), message[:12].hex(" ")))
         return 1
-    print("%s heard, in order: %s" % (name, ", ".join("%d bytes %s%s" % (len(m), m[:6].hex(" "), " ..." if len(m) > 6 else "") for m in heard)))
+    shown = ["%d bytes %s%s" % (len(m), m[:6].hex(" "), " ..." if len(m) > 6 else "") for m in heard]
+    print("%s heard, in order: %s" % (name, ", ".join(shown)))
     return 0
 
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A stream of sends through the port backend while the JACK server ends mid-stream: killed
 # (SIGKILL), shut down (SIGTERM) or frozen (SIGSTOP). The send caught by it returns within the
-# bound and every later one fails at once (send_through_kill checks and prints the figures).
+# bound, every later one fails at once, and closing does not wait for the server
+# (send_through_kill checks and prints the figures).
 #   jack_send_after_death.sh SEND_THROUGH_KILL MIDI_RECEIVER SIGNAL
 source "$(dirname "$0")/e2e_lib.sh"
 tool=$1 receiver=$2 signal=$3
@@ -20,17 +21,9 @@ done
 sleep 0.2
 echo "sending SIG$signal to jackd (PID $e2e_jack_pid) mid-stream"
 kill "-$signal" "$e2e_jack_pid"
-if [ "$signal" = STOP ]; then
-  # A frozen server never lets the device close: once the sends are judged, kill it.
-  for _ in $(seq 1000); do
-    grep -q "^sends:" "$e2e_work/report.txt" && break
-    kill -0 "$tool_pid" 2>/dev/null || break
-    sleep 0.02
-  done
-  kill -KILL "$e2e_jack_pid"
-fi
 status=0
 wait "$tool_pid" || status=$?
+[ "$signal" = STOP ] && kill -KILL "$e2e_jack_pid"   # a frozen server is not stopped by TERM
 cat "$e2e_work/report.txt"
 if [ -s "$e2e_work/stderr.txt" ]; then echo "FAIL: noise on standard error:"; cat "$e2e_work/stderr.txt"; status=1; fi
 exit $status

@@ -68,9 +68,9 @@ void print_arrivals()
     std::fflush(stdout);
 }
 
-}  // namespace
-
 void quiet(const char *) {}
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -78,7 +78,8 @@ int main(int argc, char **argv)
     jack_set_info_function(quiet);
     const char *name = argc > 1 ? argv[1] : "midi_receiver";
     jack_status_t status;
-    jack_client_t *client = jack_client_open(name, static_cast<jack_options_t>(JackNoStartServer | JackUseExactName), &status);
+    const auto options = static_cast<jack_options_t>(JackNoStartServer | JackUseExactName);
+    jack_client_t *client = jack_client_open(name, options, &status);
     if (!client) {
         std::fprintf(stderr, "midi_receiver: no JACK server (status 0x%x)\n", status);
         return 2;
@@ -88,7 +89,8 @@ int main(int argc, char **argv)
     input = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     std::signal(SIGTERM, on_signal);
     std::signal(SIGINT, on_signal);
-    if (!input || jack_set_process_callback(client, on_cycle, nullptr) != 0 || jack_activate(client) != 0) {
+    if (!input || jack_set_process_callback(client, on_cycle, nullptr) != 0 ||
+        jack_activate(client) != 0) {
         std::fprintf(stderr, "midi_receiver: cannot set up the port\n");
         return 2;
     }

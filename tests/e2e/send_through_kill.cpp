@@ -2,9 +2,10 @@
 // server is killed (or stopped) from outside, and checks that no send outlived the bound: the
 // one caught by the server's end returns false within it, and every send after it fails at once.
 //
-//   send_through_kill   prints "streaming" once the stream runs, then a summary ("sends: ...")
-//                       before it closes the device; exit 0 when every check held, 1 when one
-//                       did not, 2 when device 1 did not open.
+// Closing the device afterwards must not wait for the server either.
+//
+//   send_through_kill   prints "streaming" once the stream runs, then a summary; exit 0 when every
+//                       check held, 1 when one did not, 2 when device 1 did not open.
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -26,6 +27,7 @@ int main()
 {
     constexpr double send_limit_ms = 500;     // "well under a second"
     constexpr double fail_fast_limit_ms = 50; // a send after the failure, on a busy machine
+    constexpr double close_limit_ms = 1000;
 
     MMRESULT result = MMSYSERR_NOERROR;
     std::unique_ptr<output_device> device = open_port_device(0, &result);
@@ -100,10 +102,14 @@ int main()
     }
     std::fflush(stdout);
 
-    // Closing waits for the server: at most a second when it is gone, until it runs again or
-    // dies when it is stopped.
+    // Closing waits for the server only while it runs: a gone or frozen one is left to a thread.
     const auto close_start = clock_type::now();
     device.reset();
-    std::printf("close: %.1f ms\n", ms_between(close_start, clock_type::now()));
+    const double close_ms = ms_between(close_start, clock_type::now());
+    std::printf("close: %.1f ms\n", close_ms);
+    if (close_ms > close_limit_ms) {
+        std::printf("FAIL: closing took %.1f ms (limit %.0f ms)\n", close_ms, close_limit_ms);
+        good = false;
+    }
     return good ? 0 : 1;
 }

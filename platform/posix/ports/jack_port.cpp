@@ -7,9 +7,15 @@
 // the cycle count it was sent at, and is only handed to RtMidi while the bytes that may still sit
 // in the buffer leave room for it, so sendMessage never has to wait. When there is no room, the
 // send waits a bounded time for cycles to drain the buffer and fails if none come.
+//
+// Closing asks the server to remove the clients and so waits for it: a second when it is gone
+// (RtMidi waits that long for a last cycle), for ever while it is frozen. When it runs no cycle
+// within the bound, the clients are closed on a thread of their own and the device is released
+// at once.
 #include <chrono>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include <jack/jack.h>
@@ -23,6 +29,12 @@ namespace {
 constexpr size_t ring_capacity = 16383;
 constexpr size_t ring_header = sizeof(int);
 
+// What the watch client's callbacks write, apart from the device so that it can outlive it.
+struct server_watch {
+    std::atomic<uint64_t> cycles{0};
+    std::atomic<bool> gone{false};
+};
+
 // Bytes handed to RtMidi while the cycle count was cycle.
 struct booking {
     uint64_t cycle = 0;
@@ -30,32 +42,32 @@ struct booking {
 };
 
 struct jack_port final : output_device {
-    jack_client_t *watch = nullptr;  // our own client: the server's cycles and its shutdown
-    std::atomic<uint64_t> cycles{0};
-    std::atomic<bool> gone{false};
-    std::atomic<bool> failed{false};  // set by RtMidi's error callback
+    jack_client_t *watch = nullptr;    // our own client: the server's cycles and its shutdown
+    std::unique_ptr<server_watch> seen;
+    bool active = false;               // the watch client runs: its count moves with the server
+    std::atomic<bool> failed{false};   // set by RtMidi's error callback
     std::unique_ptr<RtMidiOut> out;
-    jack_port_t *port = nullptr;      // RtMidi's output port, as the watch client sees it
+    jack_port_t *port = nullptr;       // RtMidi's output port, as the watch client sees it
     std::chrono::milliseconds bound{250};
 
-    std::mutex lock;          // guards what follows
-    booking booked[4];        // cycle c's bookings in slot c % 4
-    bool stalled = false;     // a send gave up while the count stood at stalled_cycle
+    std::mutex lock;                   // guards what follows
+    booking booked[4];                 // cycle c's bookings in slot c % 4
+    bool stalled = false;              // a send gave up while the count stood at stalled_cycle
     uint64_t stalled_cycle = 0;
 
     ~jack_port() override;
     bool send(const uint8_t *bytes, size_t length) override;
 };
 
-int count_cycle(jack_nframes_t, void *device)
+int count_cycle(jack_nframes_t, void *seen)
 {
-    static_cast<jack_port *>(device)->cycles.fetch_add(1, std::memory_order_release);
+    static_cast<server_watch *>(seen)->cycles.fetch_add(1, std::memory_order_release);
     return 0;
 }
 
-void note_shutdown(void *device)
+void note_shutdown(void *seen)
 {
-    static_cast<jack_port *>(device)->gone.store(true);
+    static_cast<server_watch *>(seen)->gone.store(true);
 }
 
 // What may still be in RtMidi's buffer at cycle count now. A message booked at count c (our
@@ -85,9 +97,9 @@ void book(jack_port &device, uint64_t now, size_t bytes)
 bool wait_for_room(jack_port &device, size_t need, uint64_t *now)
 {
     const auto deadline = std::chrono::steady_clock::now() + device.bound;
-    *now = device.cycles.load(std::memory_order_acquire);
+    *now = device.seen->cycles.load(std::memory_order_acquire);
     while (outstanding(device, *now) + need > ring_capacity) {
-        if (device.gone.load() || (device.stalled && device.stalled_cycle == *now))
+        if (device.seen->gone.load() || (device.stalled && device.stalled_cycle == *now))
             return false;
         if (std::chrono::steady_clock::now() >= deadline) {
             device.stalled = true;
@@ -95,7 +107,7 @@ bool wait_for_room(jack_port &device, size_t need, uint64_t *now)
             return false;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(500));
-        *now = device.cycles.load(std::memory_order_acquire);
+        *now = device.seen->cycles.load(std::memory_order_acquire);
     }
     device.stalled = false;
     return true;
@@ -108,7 +120,7 @@ bool jack_port::send(const uint8_t *bytes, size_t length)
         return false;  // RtMidi would drop it without a word
     std::lock_guard<std::mutex> hold(lock);
     // Nothing goes into a port that no longer leads anywhere.
-    if (gone.load() || jack_port_connected(port) <= 0)
+    if (seen->gone.load() || jack_port_connected(port) <= 0)
         return false;
     uint64_t now = 0;
     if (!wait_for_room(*this, need, &now))
@@ -123,15 +135,58 @@ bool jack_port::send(const uint8_t *bytes, size_t length)
     return !failed.load();
 }
 
+// What closing takes: RtMidi's output and our watch client, with what its callbacks write to.
+struct clients {
+    std::unique_ptr<RtMidiOut> out;
+    jack_client_t *watch;
+    std::unique_ptr<server_watch> seen;
+};
+
+// RtMidi lets its process callback run once more (up to a second) so that the last messages
+// leave before its port goes; then it closes its client. Ours goes after it.
+void close_clients(clients &open)
+{
+    open.out.reset();
+    if (open.watch) {
+        jack_deactivate(open.watch);
+        jack_client_close(open.watch);
+    }
+    open.seen.reset();
+}
+
+// True when the server is there and runs its cycles: the count moves within the bound.
+bool server_answers(const server_watch *seen, std::chrono::milliseconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const uint64_t start = seen->cycles.load(std::memory_order_acquire);
+    while (!seen->gone.load()) {
+        if (seen->cycles.load(std::memory_order_acquire) != start)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 jack_port::~jack_port()
 {
-    // RtMidi lets its process callback run once more (up to a second) so that the last messages
-    // leave before its port goes; then it closes its client.
-    out.reset();
-    if (watch) {
-        jack_deactivate(watch);
-        jack_client_close(watch);
+    clients open{std::move(out), watch, std::move(seen)};
+    if (active && !server_answers(open.seen.get(), bound)) {
+        if (clients *handed = new (std::nothrow) clients{std::move(open)}) {
+            try {
+                std::thread([handed] {
+                    close_clients(*handed);
+                    delete handed;
+                }).detach();
+                return;
+            } catch (const std::system_error &) {
+                open = std::move(*handed);  // no thread to be had: close here, however long it takes
+                delete handed;
+            }
+        }
     }
+    close_clients(open);
 }
 
 // The name of the index-th MIDI input of the server (an output for us), in the server's order,
@@ -160,7 +215,7 @@ bool wait_for_connection(const jack_port &device, const std::string &target)
 {
     const auto deadline = std::chrono::steady_clock::now() + device.bound;
     while (!jack_port_connected_to(device.port, target.c_str())) {
-        if (device.gone.load() || std::chrono::steady_clock::now() >= deadline)
+        if (device.seen->gone.load() || std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -181,7 +236,9 @@ std::chrono::milliseconds send_bound(jack_client_t *client)
 std::unique_ptr<output_device> open_jack_port(unsigned index, MMRESULT *result)
 {
     std::unique_ptr<jack_port> device(new (std::nothrow) jack_port);
-    if (!device) {
+    if (device)
+        device->seen.reset(new (std::nothrow) server_watch);
+    if (!device || !device->seen) {
         *result = MMSYSERR_NOMEM;
         return nullptr;
     }
@@ -200,10 +257,11 @@ std::unique_ptr<output_device> open_jack_port(unsigned index, MMRESULT *result)
 
     *result = MMSYSERR_ERROR;
     device->bound = send_bound(device->watch);
-    jack_set_process_callback(device->watch, count_cycle, device.get());
-    jack_on_shutdown(device->watch, note_shutdown, device.get());
+    jack_set_process_callback(device->watch, count_cycle, device->seen.get());
+    jack_on_shutdown(device->watch, note_shutdown, device->seen.get());
     if (jack_activate(device->watch) != 0)
         return nullptr;
+    device->active = true;
 
     device->out = new_quiet_rtmidi(RtMidi::UNIX_JACK, client, &device->failed);
     if (!device->out)
