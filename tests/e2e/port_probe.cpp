@@ -2,6 +2,8 @@
 //   open N          opens device N (1 is the first port)       -> "open N: RESULT"
 //   note N KEY      note-on KEY, velocity 127, on device N     -> "note N: ok" or "note N: failed"
 //   sysex N LENGTH  F0 7D, LENGTH-3 counting bytes, F7         -> "sysex N: ok" or "... failed"
+//   burst N COUNT   COUNT messages at once, note-on and note-off of key 48 by turns
+//                                                              -> "burst N: OK_COUNT ok"
 //   close N         closes device N                            -> "close N"
 #include <cstdio>
 #include <map>
@@ -35,6 +37,13 @@ int main()
             }
             bool ok = devices[n]->send(bytes.data(), bytes.size());
             std::printf("%s %u: %s\n", command, n, ok ? "ok" : "failed");
+        } else if (fields == 3 && what == "burst" && devices[n]) {
+            unsigned ok = 0;
+            for (unsigned i = 0; i < value; ++i) {
+                const uint8_t note[3] = {static_cast<uint8_t>(i % 2 ? 0x80 : 0x90), 48, 0x7F};
+                ok += devices[n]->send(note, sizeof note);
+            }
+            std::printf("burst %u: %u ok\n", n, ok);
         } else if (fields >= 2 && what == "close") {
             devices.erase(n);
             std::printf("close %u\n", n);
