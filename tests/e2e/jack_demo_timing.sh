@@ -15,6 +15,8 @@ e2e_stop "${e2e_pids[1]}"
 
 status=0
 /usr/bin/python3 "$check" "$e2e_work/heard.txt" || status=1
+# Late cycles of the server itself (a busy machine) show in its log.
+echo "jackd reported $(grep -c XRun "$e2e_work/jackd.log" || true) late cycles (xruns) meanwhile"
 grep -q "再生を終了します" "$e2e_work/stdout.txt" || { echo "FAIL: the player did not finish:"; cat "$e2e_work/stdout.txt"; status=1; }
 if [ -s "$e2e_work/stderr.txt" ]; then echo "FAIL: noise on standard error:"; cat "$e2e_work/stderr.txt"; status=1; fi
 e2e_check_demo_file "$e2e_work/play/test.mid" || status=1
