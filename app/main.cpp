@@ -1,27 +1,8 @@
 // The demo: composes a short melody, plays it on the first MIDI output device and saves it as
 // test.mid in the current directory.
-#include <cstdio>
-
-#include "console.h"
-#include "demo_song.h"
-#include "smf_player.h"
-#include "smf_writer.h"
-#include "stop.h"
+#include "demo_flow.h"
 
 int main(int, char **, char **)
 {
-    platform_console_setup();
-    platform_catch_interrupts();
-
-    smf_writer *writer = smf_open("test.mid");
-    if (!writer) {
-        std::printf("メモリが足りないため曲を作成できませんでした\n");
-        return 1;
-    }
-
-    compose_demo_song(writer);
-    smf_play(writer, 0.0, 0);
-    smf_close(writer);
-    platform_finish_interrupt();  // after Ctrl+C the song is saved, then the program ends as interrupted
-    return 0;
+    return run_demo(0);
 }
