@@ -3,7 +3,8 @@
 #ifndef PLATFORM_STOP_H
 #define PLATFORM_STOP_H
 
-// From now on an interrupt asks the program to stop instead of ending it at once.
+// From now on an interrupt asks the program to stop instead of ending it at once. Call it on the
+// thread that plays: the request reaches that thread wherever the system delivers the signal.
 void platform_catch_interrupts();
 
 // True once an interrupt has asked the program to stop. Safe to call from any thread.
