@@ -7,6 +7,7 @@
 # replaced by the server's PID, and plays in WORK_FOLDER/play. When it exits 3 (only a time bound
 # was missed) the run is tried again, up to three runs in all.
 source "$(dirname "$0")/../e2e/e2e_lib.sh"
+export PYTHONDONTWRITEBYTECODE=1   # the checks import modules from the source tree: leave it clean
 play=$1 receiver=$2 check=$3 case=$4
 
 e2e_start_jack "smf-fault-$case-$$"
