@@ -1,6 +1,7 @@
 // An independent MIDI receiver on a JACK server: one MIDI input port, NAME:in. Every message that
-// arrives is printed as a line "MICROSECONDS: hex bytes", the time being the monotonic clock
-// (jack_get_time) when the server handed it over. Runs until SIGTERM or SIGINT.
+// arrives is printed as a line "MICROSECONDS: hex bytes", the time being jack_get_time when the
+// server handed it over: CLOCK_MONOTONIC_RAW on Linux, not CLOCK_MONOTONIC (the two part by as much
+// as time adjustment has slewed the latter since boot). Runs until SIGTERM or SIGINT.
 //
 //   midi_receiver NAME
 #include <jack/jack.h>
