@@ -53,7 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (result == 0) expected_lengths.push_back(2);
             break;
         }
-        case 2: smf_advance(writer, in.byte() & 1 ? in.ticks() : -in.ticks()); break;
+        case 2: {
+            uint32_t ticks = static_cast<uint32_t>(in.ticks());  // negated without overflow
+            smf_advance(writer, static_cast<int32_t>(in.byte() & 1 ? ticks : 0u - ticks));
+            break;
+        }
         case 3: {
             smf_event *before = writer->tail;
             smf_note(writer, in.byte(), in.ticks());
@@ -64,7 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         case 4: if (smf_put_tempo(writer, in.word()) == 0) expected_lengths.push_back(6); break;
         case 5: if (smf_set_tempo(writer, in.word()) == 0) expected_lengths.push_back(6); break;
-        case 6: if (smf_set_time_base(writer, in.ticks() - 100) == 0) expected_lengths.push_back(6); break;
+        case 6: {
+            int32_t ticks = static_cast<int32_t>(static_cast<uint32_t>(in.ticks()) - 100u);  // 0 and below too
+            if (smf_set_time_base(writer, ticks) == 0) expected_lengths.push_back(6);
+            break;
+        }
         case 7: {  // a meta event of up to three data bytes (type 0x2F excluded: it ends the track)
             uint8_t size3 = in.byte() % 4;
             uint8_t bytes[6] = {0xFF, static_cast<uint8_t>(in.byte() & 0x7F), size3, in.byte(), in.byte(), in.byte()};
