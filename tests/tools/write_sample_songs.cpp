@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "demo_song.h"
 #include "smf_writer.h"
 
 int main(int argc, char **argv)
@@ -14,13 +15,7 @@ int main(int argc, char **argv)
     std::string folder = argv[1];
 
     smf_writer *demo = smf_open((folder + "/demo.mid").c_str());
-    smf_note(demo, 60, 480);
-    smf_note(demo, 62, 480);
-    smf_note(demo, 64, 1920);
-    smf_set_time_base(demo, 48);
-    smf_note(demo, 60, 48);
-    smf_note(demo, 62, 48);
-    smf_note(demo, 64, 192);
+    compose_demo_song(demo);
     if (smf_close(demo) != 0) return 1;
 
     smf_writer *mixed = smf_open((folder + "/mixed.mid").c_str());

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "demo_song.h"
 #include "smf_writer.h"
 #include "temp_files.h"
 
@@ -78,24 +79,12 @@ TEST(SongFile, OpeningAnExistingFileTruncatesIt)
     std::remove(path.c_str());
 }
 
-// The melody of the demo program, as it composes it.
-void compose_demo(smf_writer *writer)
-{
-    smf_note(writer, 60, 480);
-    smf_note(writer, 62, 480);
-    smf_note(writer, 64, 1920);
-    smf_set_time_base(writer, 48);
-    smf_note(writer, 60, 48);
-    smf_note(writer, 62, 48);
-    smf_note(writer, 64, 192);
-}
-
 TEST(SongFile, DemoSongIsTheDocumentedEightyFiveBytes)
 {
     std::string path = temp_path("demo.mid");
     smf_writer *writer = smf_open(path.c_str());
     ASSERT_NE(writer, nullptr);
-    compose_demo(writer);
+    compose_demo_song(writer);  // the demo program's own melody
     EXPECT_EQ(smf_close(writer), 0);
     EXPECT_EQ(read_file(path), hex_bytes(
         "4D 54 68 64 00 00 00 06 00 00 00 01 01 E0 4D 54 72 6B 00 00 00 3F "
