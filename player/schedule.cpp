@@ -82,12 +82,13 @@ delivery_outcome play_list(playback *state, const smf_event *event, schedule &s)
         double gap_ms = static_cast<double>(units) / 1000.0 / division;
         DWORD now = timeGetTime();
         DWORD late_ms = now - s.due_ms;
-        if (state->start <= state->position) {
+        bool waited = state->start <= state->position;
+        double shown_position = state->position;  // the display shows the previous event's time
+        if (waited) {
             s.song_units = add_saturating(s.song_units, units);
             s.due_ms = s.anchor_ms + static_cast<DWORD>(static_cast<uint64_t>(s.song_units / units_per_ms));
             if (!wait_until_due(s, gap_ms, late_ms))
                 return DELIVERY_ABORT;
-            show_position(state->position);
         } else {
             // Passed over: the song from here on is timed from now, so the first event at or
             // after the start position is due at once and the gaps after it keep their lengths.
@@ -98,6 +99,10 @@ delivery_outcome play_list(playback *state, const smf_event *event, schedule &s)
         position_units = add_saturating(position_units, units);
         state->position = static_cast<double>(position_units) / (units_per_ms * 1000);
         delivery_outcome outcome = deliver_event(state, event);
+        // The display follows the message it belongs to rather than going before it: printing
+        // takes longer than the send, and the message is the one that is due.
+        if (waited && outcome != DELIVERY_ABORT)
+            show_position(shown_position);
         if (outcome != DELIVERY_NEXT)
             return outcome;
     }
