@@ -1,6 +1,5 @@
 // The playback loop: each event's due time from the song's exact time, a sleep until shortly
 // before it, clock polling for the rest, the position display, and delivery.
-#include <cinttypes>
 #include <cstdint>
 #include <cmath>
 #include <cstdio>

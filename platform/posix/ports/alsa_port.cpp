@@ -18,13 +18,7 @@ struct alsa_port final : output_device {
         if (length == 0)
             return false;
         std::lock_guard<std::mutex> hold(lock);
-        failed.store(false);
-        try {
-            out->sendMessage(bytes, length);  // a system exclusive message goes as one event
-        } catch (const std::exception &) {
-            return false;
-        }
-        return !failed.load();
+        return rtmidi_send(*out, &failed, bytes, length);
     }
 };
 

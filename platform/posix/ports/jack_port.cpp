@@ -126,13 +126,7 @@ bool jack_port::send(const uint8_t *bytes, size_t length)
     if (!wait_for_room(*this, need, &now))
         return false;
     book(*this, now, need);
-    failed.store(false);
-    try {
-        out->sendMessage(bytes, length);  // a system exclusive message goes as one event
-    } catch (const std::exception &) {
-        return false;
-    }
-    return !failed.load();
+    return rtmidi_send(*out, &failed, bytes, length);
 }
 
 // What closing takes: RtMidi's output and our watch client, with what its callbacks write to.

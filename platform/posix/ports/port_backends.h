@@ -25,6 +25,10 @@ extern const char *const own_port_name;
 std::unique_ptr<RtMidiOut> new_quiet_rtmidi(RtMidi::Api api, const std::string &client,
                                             std::atomic<bool> *failed);
 
+// Hands one whole message (a system exclusive message as one event) to an output made by
+// new_quiet_rtmidi; false when RtMidi threw or reported an error through *failed.
+bool rtmidi_send(RtMidiOut &out, std::atomic<bool> *failed, const uint8_t *bytes, size_t length);
+
 // The number under which RtMidi lists the port called name, or -1.
 long rtmidi_port_number(RtMidiOut &out, const std::string &name);
 

@@ -78,6 +78,17 @@ std::unique_ptr<RtMidiOut> new_quiet_rtmidi(RtMidi::Api api, const std::string &
     }
 }
 
+bool rtmidi_send(RtMidiOut &out, std::atomic<bool> *failed, const uint8_t *bytes, size_t length)
+{
+    failed->store(false);
+    try {
+        out.sendMessage(bytes, length);
+    } catch (const std::exception &) {
+        return false;
+    }
+    return !failed->load();
+}
+
 long rtmidi_port_number(RtMidiOut &out, const std::string &name)
 {
     unsigned count = out.getPortCount();
