@@ -5,4 +5,7 @@
 
 void platform_console_setup();
 
+// True when standard output is a terminal (a console on Windows).
+bool platform_output_is_terminal();
+
 #endif

@@ -10,6 +10,11 @@ void platform_catch_interrupts();
 // True once an interrupt has asked the program to stop. Safe to call from any thread.
 bool platform_stop_requested();
 
+// The stop request of the playback on the calling thread, besides interrupts: while *flag is
+// watched, Sleep on this thread returns within 50 ms of *flag becoming non-zero. Null stops
+// watching. Where the system's own Sleep is used (Windows), the player's polling sees it.
+void platform_watch_stop(const int *flag);
+
 // When an interrupt was caught, ends the process the way that interrupt would have (so the
 // caller sees the conventional status of an interrupted program); otherwise returns.
 void platform_finish_interrupt();

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "playback.h"
-#include "stop.h"
+#include "smf_player.h"
 
 namespace {
 
@@ -55,8 +55,12 @@ delivery_outcome sysex_failed(playback *state, DWORD deadline, bool report = tru
         delete[] state->sysex_buffer;
         state->sysex_buffer = nullptr;
     }  // otherwise the device may still hold the buffer: smf_play frees it after closing
-    if (report)
-        std::printf("SysEx命令実行中にエラーが発生しました。\n");
+    if (report) {
+        say(state, "SysEx命令実行中にエラーが発生しました。\n");
+        state->ending = SMF_PLAY_SYSEX_ERROR;
+    } else {
+        state->ending = SMF_PLAY_STOPPED;
+    }
     return DELIVERY_ABORT;
 }
 
@@ -88,7 +92,8 @@ delivery_outcome send_sysex(playback *state, const smf_event *event)
     }
     if (!buffer || midiOutPrepareHeader(state->device, &state->sysex_header, sizeof(MIDIHDR)) != 0) {
         delete[] buffer;
-        std::printf("\n排他バッファを取得できませんでした。\nSysExイベントを実行できません。\n");
+        say(state, "\n排他バッファを取得できませんでした。\nSysExイベントを実行できません。\n");
+        state->ending = SMF_PLAY_SYSEX_ERROR;
         return DELIVERY_ABORT;
     }
     state->sysex_buffer = buffer;
@@ -98,14 +103,15 @@ delivery_outcome send_sysex(playback *state, const smf_event *event)
     if (midiOutLongMsg(state->device, &state->sysex_header, sizeof(MIDIHDR)) != 0)
         return sysex_failed(state, deadline);
     while (!(flags_now(state->sysex_header) & MHDR_DONE)) {
-        bool stopping = platform_stop_requested();
+        bool stopping = stop_requested(state);
         if (stopping || past(timeGetTime(), deadline)) {
             midiOutReset(state->device);  // returns the buffer to us as done
             return sysex_failed(state, timeGetTime() + 1000, !stopping);
         }
     }
     if (unprepare(state, deadline + 1000) != MMSYSERR_NOERROR) {
-        std::printf("SysEx命令実行中にエラーが発生しました。\n");
+        say(state, "SysEx命令実行中にエラーが発生しました。\n");
+        state->ending = SMF_PLAY_SYSEX_ERROR;
         return DELIVERY_ABORT;
     }
     delete[] buffer;
@@ -127,7 +133,8 @@ delivery_outcome deliver_event(playback *state, const smf_event *event)
             // Other results are passed over, but a device that is gone will take nothing more:
             // playing on in silence would only hide that.
             if (sent == MIDIERR_NODEVICE || sent == MMSYSERR_NODRIVER) {
-                std::printf("\nMIDI出力デバイスが失われました。\n");
+                say(state, "\nMIDI出力デバイスが失われました。\n");
+                state->ending = SMF_PLAY_DEVICE_LOST;
                 return DELIVERY_ABORT;
             }
         }
@@ -135,6 +142,7 @@ delivery_outcome deliver_event(playback *state, const smf_event *event)
     }
     if (status == 0xF0 || status == 0xF7)
         return send_sysex(state, event);
-    std::printf("未対応のSysExイベントに遭遇しました\n");
+    say(state, "未対応のSysExイベントに遭遇しました\n");
+    state->ending = SMF_PLAY_SYSEX_ERROR;
     return DELIVERY_ABORT;
 }

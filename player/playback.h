@@ -14,7 +14,21 @@ struct playback {
     int32_t tempo;         // microseconds per quarter note, changed by set-tempo events
     double start;          // seconds; before it notes are not sent
     double position;       // seconds of song time up to and including the current event
+    const int *stop;       // a program's stop request for this playback, or null
+    bool quiet;            // print nothing
+    bool flush;            // standard output is a terminal: each text is flushed at once
+    int ending;            // SMF_PLAY_* once playback ends early
 };
+
+// Prints a console text unless the playback is quiet, flushing it at once on a terminal.
+void say(const playback *state, const char *format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+// True once an interrupt or the program asked this playback to stop.
+bool stop_requested(const playback *state);
 
 enum delivery_outcome {
     DELIVERY_NEXT,          // go on with the next event

@@ -7,6 +7,7 @@
 
 #include "playback.h"
 #include "smf_player.h"
+#include "console.h"
 #include "stop.h"
 
 namespace {
@@ -33,10 +34,10 @@ struct schedule {
     DWORD due_ms;       // clock value at which the current event is due
 };
 
-void show_position(double position)
+void show_position(const playback *state, double position)
 {
     char text[64];
-    std::printf("\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b%s", format_position(text, sizeof text, position));
+    say(state, "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b%s", format_position(text, sizeof text, position));
 }
 
 bool not_yet(DWORD now, DWORD due)
@@ -47,7 +48,7 @@ bool not_yet(DWORD now, DWORD due)
 // Sleeps most of the gap, then polls the clock until the event is due. The lateness of the
 // previous event (1 to 999 ms) is taken out of the sleep; a larger one, after a stall, is not.
 // False when a stop was requested meanwhile.
-bool wait_until_due(const schedule &s, double gap_ms, DWORD late_ms)
+bool wait_until_due(const playback *state, const schedule &s, double gap_ms, DWORD late_ms)
 {
     if (late_ms >= 1 && late_ms < 1000)
         gap_ms -= late_ms;
@@ -59,21 +60,25 @@ bool wait_until_due(const schedule &s, double gap_ms, DWORD late_ms)
             double piece = left < longest_sleep_ms ? left : longest_sleep_ms;
             Sleep(static_cast<DWORD>(piece));
             left -= piece;
-            if (platform_stop_requested())
+            if (stop_requested(state))
                 return false;
         } while (left >= 1.0);
     }
     while (not_yet(timeGetTime(), s.due_ms)) {
-        if (platform_stop_requested())
+        if (stop_requested(state))
             return false;
     }
-    return !platform_stop_requested();
+    return !stop_requested(state);
 }
 
 delivery_outcome play_list(playback *state, const smf_event *event, schedule &s)
 {
     int64_t position_units = 0;  // the song's exact time, for the position
     for (; event; event = event->next) {
+        if (stop_requested(state)) {
+            state->ending = SMF_PLAY_STOPPED;
+            return DELIVERY_ABORT;
+        }
         // A song's deltas are never negative (the writer records none); a list built otherwise is
         // played as if such an event came at once, so that time never runs backwards.
         int64_t delta = event->delta > 0 ? event->delta : 0;
@@ -86,8 +91,10 @@ delivery_outcome play_list(playback *state, const smf_event *event, schedule &s)
         if (waited) {
             s.song_units = add_saturating(s.song_units, units);
             s.due_ms = s.anchor_ms + static_cast<DWORD>(static_cast<uint64_t>(s.song_units / units_per_ms));
-            if (!wait_until_due(s, gap_ms, late_ms))
+            if (!wait_until_due(state, s, gap_ms, late_ms)) {
+                state->ending = SMF_PLAY_STOPPED;
                 return DELIVERY_ABORT;
+            }
         } else {
             // Passed over: the song from here on is timed from now, so the first event at or
             // after the start position is due at once and the gaps after it keep their lengths.
@@ -101,7 +108,7 @@ delivery_outcome play_list(playback *state, const smf_event *event, schedule &s)
         // The display follows the message it belongs to rather than going before it: printing
         // takes longer than the send, and the message is the one that is due.
         if (waited && outcome != DELIVERY_ABORT)
-            show_position(shown_position);
+            show_position(state, shown_position);
         if (outcome != DELIVERY_NEXT)
             return outcome;
     }
@@ -119,33 +126,86 @@ char *format_position(char *out, unsigned size, double position)
     return out;
 }
 
-void smf_play(const smf_writer *writer, double start, unsigned device_id)
+int smf_play_with(const smf_writer *writer, smf_playback *request)
 {
-    timeBeginPeriod(1);
-    std::printf("再生を開始します\n");
+    if (!writer || !request)
+        return SMF_PLAY_NO_SONG;
     playback state;
     std::memset(&state, 0, sizeof state);
-    if (midiOutOpen(&state.device, device_id, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
-        std::printf("デバイスのオープンに失敗しました\n");
+    state.quiet = request->quiet != 0;
+    state.flush = platform_output_is_terminal();
+    state.stop = &request->stop;
+
+    timeBeginPeriod(1);
+    say(&state, "再生を開始します\n");
+    if (midiOutOpen(&state.device, request->device_id, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
+        say(&state, "デバイスのオープンに失敗しました\n");
         timeEndPeriod(1);
-        return;
+        return SMF_PLAY_NO_DEVICE;
     }
+    // Another thread's stop request must cut this thread's sleeps short.
+    platform_watch_stop(&request->stop);
     schedule s;
     s.anchor_ms = timeGetTime();
     s.song_units = 0;
     s.due_ms = s.anchor_ms;
     midiOutReset(state.device);
     state.tempo = 500000;
-    state.start = start;
+    state.start = request->start;
     state.position = 0.0;
 
     delivery_outcome outcome = play_list(&state, writer->head, s);
     if (outcome == DELIVERY_END_OF_TRACK)
-        show_position(state.position);
+        show_position(&state, state.position);
     midiOutReset(state.device);
     midiOutClose(state.device);
     delete[] state.sysex_buffer;  // only set when the device never gave a message back
     if (outcome == DELIVERY_END_OF_TRACK)
-        std::printf("\n再生を終了します\n");
+        say(&state, "\n再生を終了します\n");
+    platform_watch_stop(nullptr);
     timeEndPeriod(1);
+    return outcome == DELIVERY_END_OF_TRACK ? SMF_PLAY_END_OF_TRACK : state.ending;
+}
+
+void smf_play(const smf_writer *writer, double start, unsigned device_id)
+{
+    if (!writer)
+        return;
+    smf_playback request;
+    smf_playback_init(&request);
+    request.start = start;
+    request.device_id = device_id;
+    smf_play_with(writer, &request);
+}
+
+void smf_playback_init(smf_playback *playback)
+{
+    if (!playback)
+        return;
+    playback->start = 0.0;
+    playback->device_id = 0;
+    playback->quiet = 0;
+    playback->stop = 0;
+}
+
+void smf_playback_stop(smf_playback *playback)
+{
+    if (!playback)
+        return;
+    __atomic_store_n(&playback->stop, 1, __ATOMIC_RELEASE);
+}
+
+void smf_catch_interrupts(void)
+{
+    platform_catch_interrupts();
+}
+
+int smf_interrupted(void)
+{
+    return platform_stop_requested() ? 1 : 0;
+}
+
+void smf_finish_interrupt(void)
+{
+    platform_finish_interrupt();
 }

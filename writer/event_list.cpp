@@ -2,8 +2,11 @@
 // record appended to the writer's list.
 #include "smf_writer.h"
 
+#include <cstdio>
 #include <cstring>
+#include <new>
 
+#include "list_builder.h"
 #include "record_store.h"
 
 int vlq_encode(uint8_t *out, int32_t value)
@@ -46,12 +49,19 @@ static size_t write_bytes(const uint8_t *bytes, size_t count, FILE *file)
 
 // The record is allocated before anything is written, so that a failed allocation leaves the
 // file and the list agreeing with each other.
-static smf_event *new_record(record_store *store, const uint8_t *bytes, int length)
+static smf_event *new_record(record_store *store, const uint8_t *bytes, uint32_t length)
 {
     smf_event *event = store_new_record(store);
     if (!event)
         return nullptr;
-    if (length > 3) {
+    if (length > 6) {
+        event->extra = store_new_long_extra(store, length - 3);
+        if (!event->extra) {
+            store_give_back(store, false);
+            return nullptr;
+        }
+        std::memcpy(event->extra, bytes + 3, length - 3);
+    } else if (length > 3) {
         // Always three bytes: readers of set-tempo and system exclusive records may then take
         // extra[0..2] without knowing the event's length.
         event->extra = store_new_extra(store);
@@ -59,12 +69,81 @@ static smf_event *new_record(record_store *store, const uint8_t *bytes, int leng
             store_give_back(store, false);
             return nullptr;
         }
-        std::memcpy(event->extra, bytes + 3, static_cast<size_t>(length - 3));
+        std::memcpy(event->extra, bytes + 3, length - 3);
     }
     if (length > 0) event->status = bytes[0];
     if (length > 1) event->data1 = bytes[1];
     if (length > 2) event->data2 = bytes[2];
+    event->length = length;
     return event;
+}
+
+// Undoes new_record for the most recent record.
+static void give_back_record(record_store *store, const smf_event *event)
+{
+    if (event->length > 6)
+        store_give_back_long(store);
+    store_give_back(store, event->extra != nullptr && event->length <= 6);
+}
+
+static void link_record(smf_writer *writer, smf_event *event, int32_t delta)
+{
+    event->delta = delta;
+    if (writer->head)
+        writer->tail->next = event;
+    else
+        writer->head = event;
+    writer->tail = event;
+}
+
+smf_writer *list_new()
+{
+    writer_with_store *storage = new (std::nothrow) writer_with_store{};
+    if (!storage)
+        return nullptr;
+    smf_writer *writer = &storage->writer;
+    writer->tempo = 500000;
+    writer->time_base = 480;
+    return writer;
+}
+
+int list_append(smf_writer *writer, int32_t delta, const uint8_t *bytes, uint32_t length)
+{
+    smf_event *event = new_record(store_of(writer), bytes, length);
+    if (!event)
+        return SMF_PUT_NO_MEMORY;
+    link_record(writer, event, delta);
+    return SMF_PUT_OK;
+}
+
+int write_and_record(smf_writer *writer, const uint8_t *bytes, uint32_t length)
+{
+    record_store *store = store_of(writer);
+    smf_event *event = new_record(store, bytes, length);
+    if (!event)
+        return SMF_PUT_NO_MEMORY;
+
+    uint8_t delta[4];
+    int n = vlq_encode(delta, writer->pending_delta);
+    bool written;
+    if (length <= 6) {
+        uint8_t buffer[10];  // one stream write for the delta and the event together
+        std::memcpy(buffer, delta, static_cast<size_t>(n));
+        if (length > 0)
+            std::memcpy(buffer + n, bytes, length);
+        size_t total = static_cast<size_t>(n) + length;
+        written = write_bytes(buffer, total, writer->file) == total;
+    } else {
+        written = write_bytes(delta, static_cast<size_t>(n), writer->file) == static_cast<size_t>(n) &&
+                  write_bytes(bytes, length, writer->file) == length;
+    }
+    if (!written) {
+        give_back_record(store, event);
+        return SMF_PUT_SHORT_WRITE;
+    }
+    link_record(writer, event, writer->pending_delta);
+    writer->pending_delta = 0;
+    return SMF_PUT_OK;
 }
 
 int smf_put_event(smf_writer *writer, const uint8_t *bytes, int length)
@@ -73,28 +152,5 @@ int smf_put_event(smf_writer *writer, const uint8_t *bytes, int length)
         return SMF_PUT_BAD_LENGTH;
     if (writer->pending_delta < 0 || writer->pending_delta > SMF_MAX_DELTA)
         return SMF_PUT_BAD_DELTA;
-
-    record_store *store = store_of(writer);
-    smf_event *event = new_record(store, bytes, length);
-    if (!event)
-        return SMF_PUT_NO_MEMORY;
-
-    uint8_t buffer[10];
-    int n = vlq_encode(buffer, writer->pending_delta);
-    for (int i = 0; i < length; ++i)
-        buffer[n + i] = bytes[i];
-    n += length;
-    if (write_bytes(buffer, static_cast<size_t>(n), writer->file) != static_cast<size_t>(n)) {
-        store_give_back(store, event->extra != nullptr);
-        return SMF_PUT_SHORT_WRITE;
-    }
-
-    event->delta = writer->pending_delta;
-    if (writer->head)
-        writer->tail->next = event;
-    else
-        writer->head = event;
-    writer->tail = event;
-    writer->pending_delta = 0;
-    return SMF_PUT_OK;
+    return write_and_record(writer, bytes, static_cast<uint32_t>(length));
 }

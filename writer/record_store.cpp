@@ -1,5 +1,7 @@
 #include "record_store.h"
 
+#include <cstddef>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -17,6 +19,11 @@ struct extra_chunk {
     extra_chunk *previous;
     size_t used;
     uint8_t bytes[extras_per_chunk][3];
+};
+
+struct long_bytes {
+    long_bytes *previous;
+    uint8_t bytes[1];  // allocated with room for the whole extra
 };
 
 template <typename Chunk>
@@ -53,6 +60,30 @@ uint8_t *store_new_extra(record_store *store)
     return bytes;
 }
 
+uint8_t *store_new_long_extra(record_store *store, size_t count)
+{
+    size_t size = offsetof(long_bytes, bytes) + (count > 0 ? count : 1);
+    if (size < count)
+        return nullptr;
+    void *memory = ::operator new(size, std::nothrow);
+    if (!memory)
+        return nullptr;
+    long_bytes *block = static_cast<long_bytes *>(memory);
+    block->previous = store->longs;
+    std::memset(block->bytes, 0, count > 0 ? count : 1);
+    store->longs = block;
+    return block->bytes;
+}
+
+void store_give_back_long(record_store *store)
+{
+    long_bytes *block = store->longs;
+    if (!block)
+        return;
+    store->longs = block->previous;
+    ::operator delete(block);
+}
+
 void store_give_back(record_store *store, bool has_extra)
 {
     if (store->records && store->records->used > 0)
@@ -75,4 +106,6 @@ void store_release(record_store *store)
 {
     release_chunks(store->records);
     release_chunks(store->extras);
+    while (store->longs)
+        store_give_back_long(store);
 }

@@ -11,16 +11,23 @@
 
 struct record_chunk;
 struct extra_chunk;
+struct long_bytes;
 
 struct record_store {
     record_chunk *records;  // newest chunk first
     extra_chunk *extras;
+    long_bytes *longs;      // extra bytes of events longer than six bytes, newest first
 };
 
 // A zeroed record, or null when memory ran out.
 smf_event *store_new_record(record_store *store);
 // Three zeroed bytes, or null when memory ran out.
 uint8_t *store_new_extra(record_store *store);
+// count zeroed bytes for the extra of an event longer than six bytes, or null when memory ran
+// out. Each is an allocation of its own: such events are rare.
+uint8_t *store_new_long_extra(record_store *store, size_t count);
+// Gives back the most recent long extra.
+void store_give_back_long(record_store *store);
 // Gives back the most recent record and, when has_extra, the most recent extra bytes.
 void store_give_back(record_store *store, bool has_extra);
 void store_release(record_store *store);

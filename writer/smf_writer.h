@@ -6,25 +6,36 @@
 #ifndef SMF_WRITER_H
 #define SMF_WRITER_H
 
-#include <cstdint>
-#include <cstdio>
+#include <stdint.h>
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 // One recorded event, linked in writing order. A reader takes only the fields the event's kind
 // has: a two-byte channel message has status and data1, a three-byte one adds data2, a meta
 // event (status 0xFF) adds extra when its data length (data2) is not 0.
+typedef struct smf_event smf_event;
 struct smf_event {
     int32_t delta;       // ticks since the previous event
     uint8_t status;      // byte 0
     uint8_t data1;       // byte 1 (0 when the event had fewer than two bytes)
     uint8_t data2;       // byte 2 (0 when the event had fewer than three bytes)
     uint8_t *extra;      // bytes 3 onward, or null when the event had three bytes or fewer;
-                         // always three bytes long, the ones the event did not have are 0
+                         // at least three bytes long, the ones the event did not have are 0
     smf_event *next;     // null at the tail
+    uint32_t length;     // the event's bytes, status onward, as the file holds them. Above 6
+                         // (a long system exclusive or meta event) extra holds all length - 3
+                         // bytes after data2; 0 in a record built by hand, which is then read
+                         // by its kind alone
 };
 
-// One song being written. Owns its file stream and its list of events.
+// One song being written, or a song loaded from a file. Owns its file stream and its list of
+// events.
+typedef struct smf_writer smf_writer;
 struct smf_writer {
-    FILE *file;             // the song file, open for binary writing
+    FILE *file;             // the song file, open for binary writing; null for a loaded song
     int32_t pending_delta;  // ticks accumulated since the last event; the next event's delta
     int32_t mode;           // 1 while the track is open for writing
     int32_t tempo;          // the caller's nominal tempo, microseconds per quarter note
@@ -36,7 +47,7 @@ struct smf_writer {
 // ---- Recording one event -------------------------------------------------------------------
 
 // Largest delta a variable-length quantity of four bytes can hold.
-constexpr int32_t SMF_MAX_DELTA = 0x0FFFFFFF;
+#define SMF_MAX_DELTA 0x0FFFFFFF
 
 // Writes the variable-length quantity for value (0 to SMF_MAX_DELTA) into out, which has room
 // for four bytes; returns the number of bytes written, 1 to 4.
@@ -123,5 +134,9 @@ int smf_set_tempo(smf_writer *writer, int32_t tempo);
 // Stores the caller's ticks per quarter note and writes the tempo scaled to it:
 // (tempo * 480) / ticks, multiplying first. A time base of 0 or below is refused and not stored.
 int smf_set_time_base(smf_writer *writer, int32_t ticks);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

@@ -2,6 +2,7 @@
 // event and the track length.
 #include "smf_writer.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -74,12 +75,14 @@ int smf_close(smf_writer *writer)
     if (!writer)
         return 1;
     bool ok = true;
-    if (writer->mode == 1)
-        ok = finish_track(writer);
-    if (std::ferror(writer->file))  // an earlier event write failed: the file is incomplete
-        ok = false;
-    if (std::fclose(writer->file) != 0)
-        ok = false;
+    if (writer->file) {  // a loaded song has no file, only its list
+        if (writer->mode == 1)
+            ok = finish_track(writer);
+        if (std::ferror(writer->file))  // an earlier event write failed: the file is incomplete
+            ok = false;
+        if (std::fclose(writer->file) != 0)
+            ok = false;
+    }
     store_release(store_of(writer));  // every record and its extra bytes
     delete reinterpret_cast<writer_with_store *>(writer);
     return ok ? 0 : 1;

@@ -46,19 +46,70 @@ DWORD timeGetTime()
     return static_cast<DWORD>(ms);
 }
 
+namespace {
+// The stop flag of the playback on this thread (platform_watch_stop), or null.
+thread_local const int *watched_stop = nullptr;
+constexpr long watch_piece_ns = 50 * 1000000L;
+
+bool stop_seen()
+{
+    return platform_stop_requested() || (watched_stop && __atomic_load_n(watched_stop, __ATOMIC_ACQUIRE));
+}
+
+timespec add_ns(timespec t, long long ns)
+{
+    long long total = static_cast<long long>(t.tv_nsec) + ns;
+    t.tv_sec += static_cast<time_t>(total / 1000000000LL);
+    t.tv_nsec = static_cast<long>(total % 1000000000LL);
+    return t;
+}
+
+bool before(const timespec &a, const timespec &b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+}  // namespace
+
+void platform_watch_stop(const int *flag)
+{
+    watched_stop = flag;
+}
+
+// Sleeps to an absolute time on the monotonic clock. A signal cuts the sleep short only when it
+// asked the program to stop; a program's stop request for this thread's playback is looked at
+// every 50 ms, so that it too ends the sleep at once without any other thread waking us.
 void Sleep(DWORD ms)
 {
-    timespec left;
-    left.tv_sec = static_cast<time_t>(ms / 1000);
-    left.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-    // A signal interrupts the sleep; resume it for the time that is left, unless the program
-    // has been asked to stop.
+    timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline = add_ns(deadline, static_cast<long long>(ms) * 1000000LL);
+    for (;;) {
+        timespec wake = deadline;
+        if (watched_stop) {
+            timespec now;
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            timespec piece_end = add_ns(now, watch_piece_ns);
+            if (before(piece_end, deadline))
+                wake = piece_end;
+        }
 #ifdef __linux__
-    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &left, &left) == EINTR) {
+        int result = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
+        bool interrupted = result == EINTR;
 #else
-    while (nanosleep(&left, &left) == -1 && errno == EINTR) {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        bool interrupted = false;
+        if (before(now, wake)) {
+            timespec left;
+            left.tv_sec = wake.tv_sec - now.tv_sec;
+            left.tv_nsec = wake.tv_nsec - now.tv_nsec;
+            if (left.tv_nsec < 0) { left.tv_nsec += 1000000000L; --left.tv_sec; }
+            interrupted = nanosleep(&left, nullptr) == -1 && errno == EINTR;
+        }
 #endif
-        if (platform_stop_requested())
-            break;
+        if ((interrupted || watched_stop) && stop_seen())
+            return;
+        if (!interrupted && !before(wake, deadline))
+            return;
     }
 }

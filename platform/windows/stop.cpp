@@ -36,3 +36,9 @@ void platform_finish_interrupt()
     if (interrupted.load())
         std::exit(static_cast<int>(STATUS_CONTROL_C_EXIT));
 }
+
+// The system's Sleep cannot be cut short from another thread; the player looks at the request
+// between its sleeps and polls.
+void platform_watch_stop(const int *)
+{
+}

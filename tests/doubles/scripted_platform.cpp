@@ -207,3 +207,13 @@ MMRESULT midiOutUnprepareHeader(HMIDIOUT, MIDIHDR *header, UINT size)
 
 void platform_catch_interrupts() {}
 void platform_finish_interrupt() {}
+
+void platform_watch_stop(const int *flag)
+{
+    current->watched_stop = flag;
+}
+
+bool platform_output_is_terminal()
+{
+    return false;
+}

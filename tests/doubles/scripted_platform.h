@@ -53,6 +53,7 @@ struct scripted_platform {
     bool device_open = false;
     std::atomic<bool> clock_frozen{false};
     std::atomic<bool> stop{false};
+    const int *watched_stop = nullptr;       // the playback's own stop flag while it plays
 
     // Names of the calls in order, for tests of the sequence ("open reset ... close").
     std::string call_names() const;

@@ -19,14 +19,14 @@ struct song {
 
     song &add(int32_t delta, uint8_t status, uint8_t data1 = 0, uint8_t data2 = 0)
     {
-        events.push_back(smf_event{delta, status, data1, data2, nullptr, nullptr});
+        events.push_back(smf_event{delta, status, data1, data2, nullptr, nullptr, 0});
         link();
         return *this;
     }
     song &add_extra(int32_t delta, uint8_t status, uint8_t data1, uint8_t data2, std::array<uint8_t, 3> extra)
     {
         extras.push_back(extra);
-        events.push_back(smf_event{delta, status, data1, data2, extras.back().data(), nullptr});
+        events.push_back(smf_event{delta, status, data1, data2, extras.back().data(), nullptr, 0});
         link();
         return *this;
     }

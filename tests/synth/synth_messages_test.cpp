@@ -3,6 +3,7 @@
 // system exclusive messages arriving framed by F0 and F7.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <sstream>
 #include <string>
