@@ -191,7 +191,8 @@ TEST(PositionText, HoursMinutesSeconds)
     };
     const position_case cases[] = {
         {0.0, "0:00:00"}, {59.999, "0:00:59"}, {60.0, "0:01:00"}, {3599.0, "0:59:59"},
-        {3725.5, "1:02:05"}, {36000.0, "10:00:00"}, {-0.5, "-1:-1:-1"},
+        {3725.5, "1:02:05"}, {36000.0, "10:00:00"},
+        {-0.5, "0:00:00"},  // nothing comes before the song's start
     };
     for (const position_case &c : cases) {
         char text[64];
