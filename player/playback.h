@@ -39,7 +39,8 @@ enum delivery_outcome {
 // Acts on one event: follows meta events, sends channel and system exclusive messages.
 delivery_outcome deliver_event(playback *state, const smf_event *event);
 
-// Formats a song position in seconds as hours:minutes:seconds ("1:02:05"); returns out.
+// Formats a song position in seconds as hours:minutes:seconds ("1:02:05"); a negative position
+// shows as the song's start, "0:00:00". Returns out.
 char *format_position(char *out, unsigned size, double position);
 
 #endif

@@ -119,6 +119,8 @@ delivery_outcome play_list(playback *state, const smf_event *event, schedule &s)
 
 char *format_position(char *out, unsigned size, double position)
 {
+    if (position < 0.0)
+        position = 0.0;  // no song time comes before its start
     long long seconds = static_cast<long long>(std::floor(position)) % 60;
     long long minutes = static_cast<long long>(std::floor(position / 60.0)) % 60;
     long long hours = static_cast<long long>(std::floor(position / 60.0 / 60.0));

@@ -86,15 +86,21 @@ TEST(Delivery, LostDeviceEndsPlaybackWithItsMessage)
 
 TEST(Delivery, UnsupportedStatusStopsPlayback)
 {
-    scripted_platform &p = scripted_reset();
-    song s;
-    s.add(0, 0x90, 60, 1).add(0, 0xF8).add(0, 0x80, 60, 1).end();
-    std::string out = play(s);
-    EXPECT_EQ(p.messages.size(), 1u);
-    EXPECT_NE(out.find("未対応のSysExイベントに遭遇しました\n"), std::string::npos);
-    EXPECT_EQ(out.find("再生を終了します"), std::string::npos);
-    EXPECT_EQ(p.call_names(), "open reset reset close");
-    EXPECT_EQ(p.period_depth, 0);
+    // Every system status but F0 and F7 (system exclusive) and FF (meta). Each carries a length
+    // of 1 in data1, so a status taken for system exclusive would be sent, not refused.
+    for (int status = 0xF1; status <= 0xFE; ++status) {
+        if (status == 0xF7) continue;
+        SCOPED_TRACE(testing::Message() << std::hex << status);
+        scripted_platform &p = scripted_reset();
+        song s;
+        s.add(0, 0x90, 60, 1).add(0, static_cast<uint8_t>(status), 1, 2).add(0, 0x80, 60, 1).end();
+        std::string out = play(s);
+        EXPECT_EQ(p.messages.size(), 1u);
+        EXPECT_NE(out.find("未対応のSysExイベントに遭遇しました\n"), std::string::npos);
+        EXPECT_EQ(out.find("再生を終了します"), std::string::npos);
+        EXPECT_EQ(p.call_names(), "open reset reset close");
+        EXPECT_EQ(p.period_depth, 0);
+    }
 }
 
 }  // namespace

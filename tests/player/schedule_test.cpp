@@ -109,6 +109,33 @@ TEST(Schedule, AStallOfASecondOrMoreIsNotSubtracted)
     EXPECT_LE(at[1], 1500 + 500);
 }
 
+TEST(Schedule, LatenessUnderASecondIsMadeUpAndAStallOfASecondIsNot)
+{
+    struct stall_case {
+        uint64_t stall_ms;  // after the first note
+        uint32_t sleep_ms;  // the sleep before the second note, due at 2000
+        int64_t sent_ms;
+    };
+    const stall_case cases[] = {
+        {300, 1698, 2000},
+        {999, 999, 2000},
+        {1000, 1998, 2998},
+    };
+    for (const stall_case &c : cases) {
+        SCOPED_TRACE(c.stall_ms);
+        scripted_platform &p = scripted_reset(start_ms);
+        p.stall_after_message_us[0] = c.stall_ms * 1000;
+        song s;
+        s.add(0, 0x90, 60, 1).add(1920, 0x90, 61, 1);
+        play(s);
+        std::vector<uint32_t> sleeps;
+        for (const scripted_call &call : p.calls)
+            if (call.name == "sleep") sleeps.push_back(call.argument);
+        EXPECT_EQ(sleeps, (std::vector<uint32_t>{c.sleep_ms}));
+        EXPECT_EQ(p.message_ms(start_us), (std::vector<int64_t>{0, c.sent_ms}));
+    }
+}
+
 TEST(Schedule, GapsOfTwoMillisecondsOrLessArePolledNotSlept)
 {
     scripted_platform &p = scripted_reset(start_ms);
@@ -124,12 +151,17 @@ TEST(Schedule, GapsOfTwoMillisecondsOrLessArePolledNotSlept)
 
 TEST(Schedule, EventsDueAcrossTheClockWrapAreNotSentEarly)
 {
-    const uint64_t near_wrap_ms = (1ull << 32) - 1200;  // wraps during the first whole note
-    scripted_platform &p = scripted_reset(near_wrap_ms);
-    song s = demo_song();
-    play(s);
-    EXPECT_EQ(p.message_ms(near_wrap_ms * 1000),
-              (std::vector<int64_t>{0, 500, 500, 1000, 1000, 3000, 3000, 3500, 3500, 4000, 4000, 6000}));
+    // First the clock wraps in the middle of a sleep (during the first whole note), then just
+    // before the second note is due: the 498 ms sleep ends at 2^32 - 1, the note is due at 1,
+    // and the polling that follows must carry on across the wrap.
+    for (uint64_t near_wrap_ms : {(1ull << 32) - 1200, (1ull << 32) - 499}) {
+        SCOPED_TRACE(near_wrap_ms);
+        scripted_platform &p = scripted_reset(near_wrap_ms);
+        song s = demo_song();
+        play(s);
+        EXPECT_EQ(p.message_ms(near_wrap_ms * 1000),
+                  (std::vector<int64_t>{0, 500, 500, 1000, 1000, 3000, 3000, 3500, 3500, 4000, 4000, 6000}));
+    }
 }
 
 TEST(Schedule, GapOfWeeksIsWaitedOutNotCutShort)
@@ -191,7 +223,8 @@ TEST(PositionText, HoursMinutesSeconds)
     };
     const position_case cases[] = {
         {0.0, "0:00:00"}, {59.999, "0:00:59"}, {60.0, "0:01:00"}, {3599.0, "0:59:59"},
-        {3725.5, "1:02:05"}, {36000.0, "10:00:00"}, {-0.5, "-1:-1:-1"},
+        {3725.5, "1:02:05"}, {36000.0, "10:00:00"},
+        {-0.5, "0:00:00"},  // nothing comes before the song's start
     };
     for (const position_case &c : cases) {
         char text[64];

@@ -47,6 +47,7 @@ struct sysex_case {
     bool goes_on;               // the note after the message is played
     std::string message;        // what is printed about it
     const char *calls;          // the device calls, in order
+    uint64_t clock_ms = 1000000;  // where the clock starts
 };
 
 TEST(Sysex, EveryAnswerOfTheDevice)
@@ -58,6 +59,8 @@ TEST(Sysex, EveryAnswerOfTheDevice)
          "open reset prepare long unprepare unprepare unprepare reset close"},
         {"done later from another thread", 0, 0, {}, long_completion::later_from_thread, true, "",
          "open reset prepare long unprepare reset close"},
+        {"done later from another thread as the clock wraps", 0, 0, {}, long_completion::later_from_thread, true,
+         "", "open reset prepare long unprepare reset close", (1ull << 32) - 10},
         {"prepare fails", 7, 0, {}, long_completion::at_once, false, buffer_text,
          "open reset prepare reset close"},
         {"unprepare fails", 0, 0, {65, 5}, long_completion::at_once, false, error_text,
@@ -69,7 +72,7 @@ TEST(Sysex, EveryAnswerOfTheDevice)
     };
     for (const sysex_case &c : cases) {
         SCOPED_TRACE(c.what);
-        scripted_platform &p = scripted_reset();
+        scripted_platform &p = scripted_reset(c.clock_ms);
         p.prepare_result = c.prepare;
         p.long_result = c.long_result;
         p.unprepare_results = c.unprepare;

@@ -1,6 +1,6 @@
 // What a listener hears change on device 0, through the MIDI output operations and a WAV file
 // rendered in real time, measured with sox: the volume controller, a program change, a GM reset
-// bringing the volume back, and midiOutReset silencing a note the sustain pedal holds.
+// bringing the volume back, and midiOutReset silencing notes the sustain pedal holds.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,6 +34,16 @@ struct change_case {
     double low, high;  // bounds of the RMS ratio after / before
 };
 
+// Organ notes on channels 0 and 15, held by the sustain pedal after their keys are released at
+// 200 ms, followed by more steps.
+std::vector<step> pedal_held_notes(std::vector<step> more = {})
+{
+    std::vector<step> steps = {{0, "C0 13"}, {0, "CF 13"}, {0, "B0 40 7F"}, {0, "BF 40 7F"},
+                               {0, "90 3C 64"}, {0, "9F 43 64"}, {200, "80 3C 40"}, {200, "8F 43 40"}};
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+}
+
 // Piano is program 0, the GM default; 19 is a church organ, which holds its level.
 const change_case cases[] = {
     {"a piano note dies away", {{0, "90 3C 64"}}, 1400, {100, 300}, {1100, 1300}, 0.0, 0.5},
@@ -46,11 +56,11 @@ const change_case cases[] = {
      1200, {300, 550}, {900, 1150}, 3.5, 12.0},
     // The reset stops the note at once; the reverb it fed dies away over the next few hundred
     // milliseconds, as it would on any synthesizer, so the silence is measured after that.
-    {"a note the pedal holds sounds on",
-     {{0, "C0 13"}, {0, "B0 40 7F"}, {0, "90 3C 64"}, {200, "80 3C 40"}}, 1250, {300, 550}, {1000, 1200}, 0.7, 1.4},
-    {"midiOutReset silences a note the pedal holds",
-     {{0, "C0 13"}, {0, "B0 40 7F"}, {0, "90 3C 64"}, {200, "80 3C 40"}, {600, nullptr, reset_step}}, 1250,
-     {300, 550}, {1000, 1200}, 0.0, 0.01},
+    // On the first and the last channel, so that a reset must reach every channel.
+    {"pedal-held notes on channels 0 and 15 sound on", pedal_held_notes(), 1250, {300, 550}, {1000, 1200},
+     0.7, 1.4},
+    {"midiOutReset silences pedal-held notes on channels 0 and 15",
+     pedal_held_notes({{600, nullptr, reset_step}}), 1250, {300, 550}, {1000, 1200}, 0.0, 0.01},
 };
 
 MMRESULT send(HMIDIOUT device, const std::vector<uint8_t> &bytes)

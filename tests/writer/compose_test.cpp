@@ -70,12 +70,13 @@ TEST_F(Composing, RefusalCodesComeInTheirOrder)
 
 TEST_F(Composing, EveryChannelKindAndChannelIsAccepted)
 {
+    // Stops at the first refusal: the list is read below.
     for (uint8_t type : {0x80, 0x90, 0xA0, 0xB0, 0xE0})
         for (uint8_t channel : {0, 15})
-            EXPECT_EQ(smf_message3(writer, type, channel, 127, 127), SMF_MSG_OK) << std::hex << int(type);
+            ASSERT_EQ(smf_message3(writer, type, channel, 127, 127), SMF_MSG_OK) << std::hex << int(type);
     for (uint8_t type : {0xC0, 0xD0})
         for (uint8_t channel : {0, 15})
-            EXPECT_EQ(smf_message2(writer, type, channel, 127), SMF_MSG_OK) << std::hex << int(type);
+            ASSERT_EQ(smf_message2(writer, type, channel, 127), SMF_MSG_OK) << std::hex << int(type);
     EXPECT_EQ(writer->tail->status, 0xDF);
     EXPECT_EQ(track_bytes().size(), 10u * 4 + 4u * 3);
 }
@@ -120,9 +121,9 @@ TEST_F(Composing, TimeThatCannotBeWrittenIsRefusedNotMangled)
 
 TEST_F(Composing, TempoOperationsKeepTheirArithmetic)
 {
-    EXPECT_EQ(smf_set_tempo(writer, 500000), SMF_TEMPO_OK);  // divides first: 499680
+    ASSERT_EQ(smf_set_tempo(writer, 500000), SMF_TEMPO_OK);  // divides first: 499680
     EXPECT_EQ(writer->tempo, 500000);
-    EXPECT_EQ(smf_set_time_base(writer, 48), SMF_TEMPO_OK);  // multiplies first: 5000000
+    ASSERT_EQ(smf_set_time_base(writer, 48), SMF_TEMPO_OK);  // multiplies first: 5000000
     EXPECT_EQ(writer->time_base, 48);
     EXPECT_EQ(track_bytes(), hex_bytes("00 FF 51 03 07 9F E0 00 FF 51 03 4C 4B 40"));
     EXPECT_EQ(writer->tail->status, 0xFF);

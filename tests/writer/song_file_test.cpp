@@ -95,6 +95,38 @@ TEST(SongFile, DemoSongIsTheDocumentedEightyFiveBytes)
     std::remove(path.c_str());
 }
 
+#ifdef __GLIBC__
+// smf_close releases the list right after closing the song file, so the list is read from the
+// file's own close: the writer's stream is swapped for one that passes everything on to the
+// real file and copies the list before closing it.
+struct list_at_close {
+    FILE *file;                  // the stream smf_open made
+    const smf_writer *writer;
+    std::vector<smf_event> list; // the records as they were at the close
+};
+
+ssize_t pass_write(void *cookie, const char *bytes, size_t size)
+{
+    return static_cast<ssize_t>(std::fwrite(bytes, 1, size, static_cast<list_at_close *>(cookie)->file));
+}
+
+int pass_seek(void *cookie, off64_t *offset, int whence)
+{
+    FILE *file = static_cast<list_at_close *>(cookie)->file;
+    if (fseeko(file, *offset, whence) != 0)
+        return -1;
+    *offset = ftello(file);
+    return 0;
+}
+
+int copy_list_and_close(void *cookie)
+{
+    list_at_close *seen = static_cast<list_at_close *>(cookie);
+    for (const smf_event *e = seen->writer->head; e; e = e->next)
+        seen->list.push_back(*e);
+    return std::fclose(seen->file);
+}
+
 TEST(SongFile, ClosingAppendsEndOfTrackToTheList)
 {
     std::string path = temp_path("list.mid");
@@ -102,14 +134,24 @@ TEST(SongFile, ClosingAppendsEndOfTrackToTheList)
     ASSERT_NE(writer, nullptr);
     smf_note(writer, 60, 10);
     smf_advance(writer, 5);
-    // Keep a view of the list as it is at the close: the records themselves are released.
-    const uint8_t eot[3] = {0xFF, 0x2F, 0x00};
-    ASSERT_EQ(smf_put_event(writer, eot, 3), SMF_PUT_OK);
-    EXPECT_EQ(writer->tail->delta, 5);
-    EXPECT_EQ(writer->tail->data1, 0x2F);
+    list_at_close seen{writer->file, writer, {}};
+    writer->file = fopencookie(&seen, "wb", {nullptr, pass_write, pass_seek, copy_list_and_close});
+    ASSERT_NE(writer->file, nullptr);
     EXPECT_EQ(smf_close(writer), 0);
+
+    ASSERT_EQ(seen.list.size(), 3u);
+    const smf_event &last = seen.list.back();
+    EXPECT_EQ(last.delta, 5);
+    EXPECT_EQ(last.status, 0xFF);
+    EXPECT_EQ(last.data1, 0x2F);
+    EXPECT_EQ(last.data2, 0x00);
+    EXPECT_EQ(last.extra, nullptr);
+    EXPECT_EQ(last.next, nullptr);
+    EXPECT_EQ(read_file(path),
+              concat(hex_bytes(header_with_length(12)), hex_bytes("00 90 3C 7F 0A 80 3C 7F 05 FF 2F 00")));
     std::remove(path.c_str());
 }
+#endif
 
 #ifndef _WIN32
 // A full device takes the header and the first events into the stream's buffer; once the buffer
@@ -122,10 +164,12 @@ TEST(SongFileFaults, FullDeviceReportsShortWritesAndAFailedClose)
     int written = 0;
     const uint8_t note[3] = {0x90, 0x3C, 0x7F};
     while (result == SMF_PUT_OK && written < 100000) {
+        smf_advance(writer, 7);
         result = smf_put_event(writer, note, 3);
         if (result == SMF_PUT_OK) ++written;
     }
     EXPECT_EQ(result, SMF_PUT_SHORT_WRITE);
+    EXPECT_EQ(writer->pending_delta, 7);  // kept for the event that is tried next
     int listed = 0;
     for (smf_event *e = writer->head; e; e = e->next) ++listed;
     EXPECT_EQ(listed, written);  // the failed event is not in the list
