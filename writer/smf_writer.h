@@ -78,10 +78,24 @@ void reverse_bytes(uint8_t *buffer, int count);
 // process with exit status 1.
 smf_writer *smf_open(const char *path);
 
+// Results of smf_create.
+enum {
+    SMF_CREATE_OK = 0,
+    SMF_CREATE_BAD_PATH = 1,     // path is null
+    SMF_CREATE_NO_MEMORY = 2,    // the record could not be allocated; no file is touched
+    SMF_CREATE_CANNOT_OPEN = 3,  // the file could not be created; errno tells the system's reason
+};
+
+// smf_open for programs: the same writer and file, but when the file cannot be created it
+// returns null and sets *reason (when reason is not null) instead of printing and ending the
+// process. *reason is SMF_CREATE_OK when a writer is returned.
+smf_writer *smf_create(const char *path, int *reason);
+
 // Writes the 22-byte header (track length 0) at the stream's current position.
 void smf_write_header(FILE *file);
 
 // Appends the end-of-track event, patches the track length at offset 18 and closes the file.
+// A loaded song (file null) only has its list released, with result 0.
 // Returns 0 when all of that succeeded, 1 when any step failed (end-of-track write, position
 // query, seek, length write, or the final flush and close). In both cases the file is closed
 // exactly once and the writer with its whole list is released: the record must not be used

@@ -2,6 +2,7 @@
 // event and the track length.
 #include "smf_writer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -25,19 +26,27 @@ void smf_write_header(FILE *file)
     std::fwrite(header, 1, sizeof header, file);
 }
 
-smf_writer *smf_open(const char *path)
+smf_writer *smf_create(const char *path, int *reason)
 {
-    if (!path)
+    int ignored;
+    int &result = reason ? *reason : ignored;
+    if (!path) {
+        result = SMF_CREATE_BAD_PATH;
         return nullptr;
+    }
     writer_with_store *storage = new (std::nothrow) writer_with_store{};
-    if (!storage)
+    if (!storage) {
+        result = SMF_CREATE_NO_MEMORY;
         return nullptr;
+    }
     smf_writer *writer = &storage->writer;
     writer->file = std::fopen(path, "wb");
     if (!writer->file) {
-        std::printf("ファイルオープンに失敗しました\n");
+        int saved = errno;  // delete must not hide why the file could not be created
         delete storage;
-        std::exit(1);
+        errno = saved;
+        result = SMF_CREATE_CANNOT_OPEN;
+        return nullptr;
     }
     writer->pending_delta = 0;
     writer->mode = 1;
@@ -46,6 +55,18 @@ smf_writer *smf_open(const char *path)
     writer->tail = nullptr;
     writer->tempo = 500000;
     writer->time_base = 480;
+    result = SMF_CREATE_OK;
+    return writer;
+}
+
+smf_writer *smf_open(const char *path)
+{
+    int reason;
+    smf_writer *writer = smf_create(path, &reason);
+    if (!writer && reason == SMF_CREATE_CANNOT_OPEN) {
+        std::printf("ファイルオープンに失敗しました\n");
+        std::exit(1);
+    }
     return writer;
 }
 

@@ -94,7 +94,18 @@ DWORD timeGetTime()
 void Sleep(DWORD ms)
 {
     log_call("sleep", ms);
-    current->now_us += ms * 1000ull + current->sleep_overshoot_us;
+    scripted_platform &s = *current;
+    uint64_t end = s.now_us + ms * 1000ull + s.sleep_overshoot_us;
+    if (s.watched_stop && s.program_stop && s.program_stop_at_us < end) {
+        if (s.program_stop_at_us > s.now_us)
+            s.now_us = s.program_stop_at_us;
+        std::thread(s.program_stop).join();
+        s.program_stop = nullptr;
+        s.now_us += 50000;  // the layer looks at the flag every 50 ms
+        if (s.now_us < end)
+            return;
+    }
+    s.now_us = end;
 }
 
 MMRESULT midiOutOpen(HMIDIOUT *handle, UINT device_id, DWORD_PTR, DWORD_PTR, DWORD)

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,6 +55,10 @@ struct scripted_platform {
     std::atomic<bool> clock_frozen{false};
     std::atomic<bool> stop{false};
     const int *watched_stop = nullptr;       // the playback's own stop flag while it plays
+    // Another thread's stop: once a Sleep reaches program_stop_at_us, program_stop runs on a
+    // thread of its own and the Sleep ends as the real layer's does, within 50 ms.
+    uint64_t program_stop_at_us = UINT64_MAX;
+    std::function<void()> program_stop;
 
     // Names of the calls in order, for tests of the sequence ("open reset ... close").
     std::string call_names() const;

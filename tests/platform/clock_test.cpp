@@ -2,10 +2,14 @@
 // milliseconds, cut to 32 bits, so it is never ahead of the time it reports nor behind it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cstdint>
 #include <ctime>
 
 #include "midi_out.h"
+#include "stop.h"
 
 namespace {
 
@@ -32,6 +36,29 @@ TEST(PosixClock, ReadsTheWholeMillisecondsOfTheMonotonicClock)
                           << static_cast<DWORD>(after);
     }
     EXPECT_EQ(outside, 0) << "of 20000 reads";
+}
+
+// A program's stop from another thread must not wait for a long sleep to run out; without one,
+// the sleep lasts its whole length. Generous bounds: this checks the behaviour, not its timing.
+TEST(PosixSleep, EndsEarlyOnlyForTheWatchedStop)
+{
+    int stop = 0;
+    platform_watch_stop(&stop);
+    uint64_t start = monotonic_whole_ms();
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        __atomic_store_n(&stop, 1, __ATOMIC_RELEASE);
+    });
+    Sleep(20000);
+    uint64_t stopped_after = monotonic_whole_ms() - start;
+    stopper.join();
+    EXPECT_LT(stopped_after, 5000u);
+
+    stop = 0;
+    start = monotonic_whole_ms();
+    Sleep(120);  // watched, but nobody stops it: its pieces add up to the whole sleep
+    EXPECT_GE(monotonic_whole_ms() - start, 120u);
+    platform_watch_stop(nullptr);
 }
 
 }  // namespace

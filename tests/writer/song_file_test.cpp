@@ -1,4 +1,6 @@
 // The song file's framing: header, end of track, track length, truncation, and failures.
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -195,6 +197,32 @@ TEST(SongFileDeathTest, UnopenableFileEndsTheProcessWithItsMessage)
 {
     std::string path = temp_path("no/such/folder/test.mid");
     EXPECT_EXIT(smf_open(path.c_str()), ::testing::ExitedWithCode(1), "");
+}
+
+// A program's opener: the same writer where smf_open succeeds, a reason and nothing else where
+// it would end the process.
+TEST(SongFileForPrograms, MissingFolderGivesTheReasonAndTheProcessGoesOn)
+{
+    std::string path = temp_path("no/such/folder/test.mid");
+    int reason = -1;
+    testing::internal::CaptureStdout();
+    errno = 0;
+    EXPECT_EQ(smf_create(path.c_str(), &reason), nullptr);
+    int system_reason = errno;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(reason, SMF_CREATE_CANNOT_OPEN);
+    EXPECT_EQ(system_reason, ENOENT);
+
+    EXPECT_EQ(smf_create(nullptr, &reason), nullptr);
+    EXPECT_EQ(reason, SMF_CREATE_BAD_PATH);
+
+    std::string good = temp_path("created.mid");
+    smf_writer *writer = smf_create(good.c_str(), &reason);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(reason, SMF_CREATE_OK);
+    smf_note(writer, 60, 480);
+    EXPECT_EQ(smf_close(writer), 0);
+    EXPECT_EQ(read_file(good).size(), 35u);  // header, one note, end of track
 }
 
 }  // namespace
