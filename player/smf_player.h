@@ -2,6 +2,7 @@
 #ifndef SMF_PLAYER_H
 #define SMF_PLAYER_H
 
+#include "smf_api.h"
 #include "smf_writer.h"
 
 #ifdef __cplusplus
@@ -13,7 +14,7 @@ extern "C" {
 // programs, pitch bends, tempo changes and system exclusive messages are sent. Reports on
 // standard output; holds the device and the 1 ms timer resolution only for the length of the
 // call. The list is not changed. A null writer is passed over without touching anything.
-void smf_play(const smf_writer *writer, double start, unsigned device_id);
+SMF_API void smf_play(const smf_writer *writer, double start, unsigned device_id);
 
 // ---- Playback for programs -----------------------------------------------------------------
 
@@ -39,31 +40,31 @@ typedef struct smf_playback {
 } smf_playback;
 
 // Start 0.0, device 0, console output on, no stop requested.
-void smf_playback_init(smf_playback *playback);
+SMF_API void smf_playback_init(smf_playback *playback);
 
 // Plays writer's list as smf_play does (the same schedule, display and texts unless quiet) and
 // returns how it ended, one of SMF_PLAY_*. The texts appear at once on a terminal whatever
 // buffering the program gave standard output.
-int smf_play_with(const smf_writer *writer, smf_playback *playback);
+SMF_API int smf_play_with(const smf_writer *writer, smf_playback *playback);
 
 // Asks the playback to stop, from any thread: within 100 ms the device is silenced (All Notes
 // Off on every channel) and smf_play_with returns SMF_PLAY_STOPPED. A stop requested before
 // smf_play_with begins makes it return at once after opening and silencing the device;
 // smf_playback_init clears it.
-void smf_playback_stop(smf_playback *playback);
+SMF_API void smf_playback_stop(smf_playback *playback);
 
 // From now on Ctrl+C and SIGTERM (on Windows, Ctrl+C and Ctrl+Break) no longer end the program
 // at once: playback on the thread that called this is silenced and returns SMF_PLAY_STOPPED, so
 // the program can still close its song file. After that, smf_finish_interrupt ends the program
 // the way the interrupt would have. Call it on the thread that plays.
-void smf_catch_interrupts(void);
+SMF_API void smf_catch_interrupts(void);
 
 // Non-zero once an interrupt caught by smf_catch_interrupts arrived.
-int smf_interrupted(void);
+SMF_API int smf_interrupted(void);
 
 // When an interrupt was caught, ends the process as that interrupt would have (the status an
 // interrupted program has); otherwise returns at once.
-void smf_finish_interrupt(void);
+SMF_API void smf_finish_interrupt(void);
 
 #ifdef __cplusplus
 }

@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "smf_api.h"
+
 #include "smf_writer.h"
 
 #ifdef __cplusplus
@@ -15,10 +17,10 @@ extern "C" {
 // Loads the file at path. Returns a song whose list is ready to play (file null, mode 0), to be
 // released with smf_close; or null, with message (message_size bytes, always terminated) saying
 // what went wrong: the file, the byte offset and the problem.
-smf_writer *smf_load(const char *path, char *message, size_t message_size);
+SMF_API smf_writer *smf_load(const char *path, char *message, size_t message_size);
 
 // The same from bytes in memory; name stands for the file in messages.
-smf_writer *smf_load_bytes(const uint8_t *data, size_t size, const char *name, char *message,
+SMF_API smf_writer *smf_load_bytes(const uint8_t *data, size_t size, const char *name, char *message,
                            size_t message_size);
 
 #ifdef __cplusplus

@@ -9,6 +9,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "smf_api.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -51,7 +53,7 @@ struct smf_writer {
 
 // Writes the variable-length quantity for value (0 to SMF_MAX_DELTA) into out, which has room
 // for four bytes; returns the number of bytes written, 1 to 4.
-int vlq_encode(uint8_t *out, int32_t value);
+SMF_API int vlq_encode(uint8_t *out, int32_t value);
 
 // Results of smf_put_event.
 enum {
@@ -65,10 +67,10 @@ enum {
 // Writes pending_delta and the length event bytes to the file in one stream write and appends a
 // record of them to the list; pending_delta is then 0. On any refusal nothing is recorded and
 // pending_delta keeps its value.
-int smf_put_event(smf_writer *writer, const uint8_t *bytes, int length);
+SMF_API int smf_put_event(smf_writer *writer, const uint8_t *bytes, int length);
 
 // Reverses count bytes in place (turns a little-endian integer into big-endian bytes).
-void reverse_bytes(uint8_t *buffer, int count);
+SMF_API void reverse_bytes(uint8_t *buffer, int count);
 
 // ---- Song file and writer lifecycle --------------------------------------------------------
 
@@ -76,7 +78,7 @@ void reverse_bytes(uint8_t *buffer, int count);
 // Returns null when the record cannot be allocated or path is null; no file is touched then.
 // When the file cannot be opened, prints "ファイルオープンに失敗しました\n" and ends the
 // process with exit status 1.
-smf_writer *smf_open(const char *path);
+SMF_API smf_writer *smf_open(const char *path);
 
 // Results of smf_create.
 enum {
@@ -89,10 +91,10 @@ enum {
 // smf_open for programs: the same writer and file, but when the file cannot be created it
 // returns null and sets *reason (when reason is not null) instead of printing and ending the
 // process. *reason is SMF_CREATE_OK when a writer is returned.
-smf_writer *smf_create(const char *path, int *reason);
+SMF_API smf_writer *smf_create(const char *path, int *reason);
 
 // Writes the 22-byte header (track length 0) at the stream's current position.
-void smf_write_header(FILE *file);
+SMF_API void smf_write_header(FILE *file);
 
 // Appends the end-of-track event, patches the track length at offset 18 and closes the file.
 // A loaded song (file null) only has its list released, with result 0.
@@ -100,7 +102,7 @@ void smf_write_header(FILE *file);
 // query, seek, length write, or the final flush and close). In both cases the file is closed
 // exactly once and the writer with its whole list is released: the record must not be used
 // after smf_close, whatever it returned.
-int smf_close(smf_writer *writer);
+SMF_API int smf_close(smf_writer *writer);
 
 // ---- Composing -----------------------------------------------------------------------------
 
@@ -118,17 +120,17 @@ enum {
 
 // A three-byte channel message (type | channel, data1, data2). Checks run in the order type,
 // channel, data1, data2; the first that fails gives the result and nothing is written.
-int smf_message3(smf_writer *writer, uint8_t type, uint8_t channel, uint8_t data1, uint8_t data2);
+SMF_API int smf_message3(smf_writer *writer, uint8_t type, uint8_t channel, uint8_t data1, uint8_t data2);
 
 // A two-byte channel message (type | channel, data1), such as program change or channel pressure.
-int smf_message2(smf_writer *writer, uint8_t type, uint8_t channel, uint8_t data1);
+SMF_API int smf_message2(smf_writer *writer, uint8_t type, uint8_t channel, uint8_t data1);
 
 // Adds ticks to the pending delta; the next event carries it. A sum beyond 32 bits saturates,
 // so the next smf_put_event refuses it rather than writing a wrong delta.
-void smf_advance(smf_writer *writer, int32_t ticks);
+SMF_API void smf_advance(smf_writer *writer, int32_t ticks);
 
 // Note-on (channel 0, velocity 127), ticks of time, note-off (0x80, velocity 127).
-void smf_note(smf_writer *writer, uint8_t key, int32_t ticks);
+SMF_API void smf_note(smf_writer *writer, uint8_t key, int32_t ticks);
 
 // Results of the tempo operations.
 enum {
@@ -139,15 +141,15 @@ enum {
 };
 
 // Writes the set-tempo meta event FF 51 03 tt tt tt with value in microseconds per quarter note.
-int smf_put_tempo(smf_writer *writer, int32_t value);
+SMF_API int smf_put_tempo(smf_writer *writer, int32_t value);
 
 // Stores tempo (microseconds per caller's quarter note) and writes it scaled to the file's
 // division: (tempo / time_base) * 480, dividing first, so 500000 at 480 gives 499680.
-int smf_set_tempo(smf_writer *writer, int32_t tempo);
+SMF_API int smf_set_tempo(smf_writer *writer, int32_t tempo);
 
 // Stores the caller's ticks per quarter note and writes the tempo scaled to it:
 // (tempo * 480) / ticks, multiplying first. A time base of 0 or below is refused and not stored.
-int smf_set_time_base(smf_writer *writer, int32_t ticks);
+SMF_API int smf_set_time_base(smf_writer *writer, int32_t ticks);
 
 #ifdef __cplusplus
 }
