@@ -35,7 +35,7 @@ bool unwrap_riff(const load_context &context, size_t *begin, size_t *end)
     if (std::memcmp(file + 8, "RMID", 4) != 0)
         return refuse(context, 8, "RIFF ファイルですが MIDI（RMID）ではありません");
     size_t riff_end = 8 + static_cast<size_t>(little_endian32(file + 4));
-    if (riff_end > context.size || riff_end < 8)
+    if (riff_end > context.size || riff_end < 12)
         riff_end = context.size;
     size_t at = 12;
     while (riff_end - at >= 8) {
@@ -45,9 +45,11 @@ bool unwrap_riff(const load_context &context, size_t *begin, size_t *end)
             *end = length <= riff_end - *begin ? *begin + length : riff_end;
             return true;
         }
-        if (length > riff_end - at - 8)
+        size_t room = riff_end - at - 8;
+        if (length > room)
             break;
-        at += 8 + length + (length & 1);  // RIFF chunks are padded to an even length
+        // RIFF chunks are padded to an even length; a last chunk may lack its padding byte.
+        at += 8 + length + ((length & 1) && length < room ? 1 : 0);
     }
     return refuse(context, at, "RIFF の中に MIDI データ（data チャンク）がありません");
 }

@@ -60,6 +60,11 @@ std::vector<refusal_case> refusal_cases()
         {join({riff_head, hex_bytes("52 4D 49 44 4C 49 53 54 02 00 00 00 61 62")}),
          "22 バイト目: RIFF の中に MIDI データ（data チャンク）がありません"},
         {hex_bytes("52 49 46 46 04"), "5 バイト目: RIFF ヘッダーが途中で終わっています"},
+        // Found by the fuzzer: a RIFF length of 0 and a chunk length past the end.
+        {hex_bytes("52 49 46 46 00 00 00 00 52 4D 49 44 44 49 FF FF 61 C1 64 C1 00"),
+         "12 バイト目: RIFF の中に MIDI データ（data チャンク）がありません"},
+        {hex_bytes("52 49 46 46 0D 00 00 00 52 4D 49 44 61 62 63 64 01 00 00 00 78"),
+         "21 バイト目: RIFF の中に MIDI データ（data チャンク）がありません"},
     };
 }
 
