@@ -2,6 +2,7 @@
 #include "smf_reader.h"
 
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <vector>
 
@@ -24,9 +25,10 @@ bool read_whole_file(const load_context &context, const char *path, std::vector<
     if (!file)
         return refuse_whole(context, "ファイルを開けません");
     // The size, when the stream can tell it, saves growing the buffer; the reads below decide.
+    // A directory opened as a file tells a size of nonsense: only a plausible one is used.
     if (std::fseek(file, 0, SEEK_END) == 0) {
         long size = std::ftell(file);
-        if (size > 0)
+        if (size > 0 && size < (1L << 30))
             bytes->reserve(static_cast<size_t>(size) + 1);
         std::fseek(file, 0, SEEK_SET);
     }
@@ -68,7 +70,7 @@ smf_writer *smf_load_bytes(const uint8_t *data, size_t size, const char *name, c
         }
         if (merge_tracks(context, layout, list))
             return list;
-    } catch (const std::bad_alloc &) {
+    } catch (const std::exception &) {  // bad_alloc, or a length_error from a file too large
         refuse_whole(context, "メモリが足りません");
     }
     smf_close(list);
@@ -89,7 +91,7 @@ smf_writer *smf_load(const char *path, char *message, size_t message_size)
         if (!read_whole_file(context, path, &bytes))
             return nullptr;
         return smf_load_bytes(bytes.data(), bytes.size(), path, message, message_size);
-    } catch (const std::bad_alloc &) {
+    } catch (const std::exception &) {  // bad_alloc, or a length_error from a file too large
         refuse_whole(context, "メモリが足りません");
         return nullptr;
     }

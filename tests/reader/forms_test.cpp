@@ -164,6 +164,9 @@ TEST(LoaderForms, LoadsFromAFile)
 
     EXPECT_EQ(smf_load(path.c_str(), message, sizeof message), nullptr);
     EXPECT_EQ(std::string(message), path + ": ファイルを開けません");
+    // A folder: opened as a file on some systems, never read as one.
+    EXPECT_EQ(smf_load(".", message, sizeof message), nullptr);
+    EXPECT_EQ(std::string(message).rfind(".: ファイルを", 0), 0u) << message;
 }
 
 }  // namespace
