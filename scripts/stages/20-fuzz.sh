@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Short libFuzzer runs of the writer and player targets from the seeds kept in tests/fuzz/corpus.
+# Short libFuzzer runs of the writer, player and reader targets from the seeds kept in tests/fuzz/corpus.
 # Longer runs: FUZZ_SECONDS=600 bash scripts/stages/20-fuzz.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -9,10 +9,10 @@ start=$SECONDS
 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSMF_FUZZ=ON \
   -DSMF_BUILD_BENCH=OFF -DSMF_SANITIZE=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target writer_fuzz player_fuzz
+cmake --build "$build" -j"$(nproc)" --target writer_fuzz player_fuzz reader_fuzz
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in writer player; do
+for target in writer player reader; do
   mkdir -p "$work/$target"
   # New inputs go to the scratch folder; the kept corpus is only read.
   (cd "$work" && timeout $((seconds + 60)) "$build/tests/fuzz/${target}_fuzz" -max_total_time="$seconds" \

@@ -1,5 +1,6 @@
 /* The public headers compile as C11, pedantic and warning-free, and give C linkage. */
 #include "smf_player.h"
+#include "smf_reader.h"
 #include "smf_writer.h"
 
 int main(void)

@@ -1,0 +1,25 @@
+// What every part of the loader shares while one file is read: the file's bytes, its name for
+// messages, and where a refusal is written.
+#ifndef READER_LOAD_CONTEXT_H
+#define READER_LOAD_CONTEXT_H
+
+#include <cstddef>
+#include <cstdint>
+
+struct load_context {
+    const uint8_t *file;  // the whole file as read
+    size_t size;
+    const char *name;     // stands for the file in messages
+    char *message;        // the caller's buffer for a refusal, or null
+    size_t message_size;
+};
+
+// Writes "name: offset バイト目: problem" into the caller's buffer and returns false, so a
+// refusal reads `return refuse(context, at, "...")`. offset counts from 0 at the file's first
+// byte, as a hex dump shows it.
+bool refuse(const load_context &context, size_t offset, const char *problem);
+
+// The same for a problem that has no place in the file: "name: problem".
+bool refuse_whole(const load_context &context, const char *problem);
+
+#endif

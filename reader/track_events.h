@@ -1,0 +1,36 @@
+// Reading one track's events in order: deltas, running status, channel messages, system
+// exclusive in both forms and meta events of any length, each checked against the track's end.
+#ifndef READER_TRACK_EVENTS_H
+#define READER_TRACK_EVENTS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "load_context.h"
+
+struct track_cursor {
+    size_t at;              // the next byte to read
+    size_t end;             // just past the track's last byte
+    uint64_t tick;          // the current event's time in the file's ticks since the song began
+    uint8_t running;        // the last channel status, 0 before the first
+    // The current event, as the list records it: its bytes from the status on.
+    const uint8_t *bytes;   // into the file, or into resolved when the status was implied
+    uint32_t length;
+    size_t offset;          // where the event begins in the file, for messages
+    uint8_t resolved[3];    // a channel message under running status, with its status put back
+};
+
+enum track_step {
+    TRACK_EVENT,    // the cursor holds the next event
+    TRACK_ENDED,    // end of track, or the track's bytes ran out between events; tick is the end
+    TRACK_REFUSED,  // the track is malformed; the refusal is written
+};
+
+// Starts a cursor on the track's bytes [begin, end), its time beginning at start_tick.
+void track_start(track_cursor *cursor, size_t begin, size_t end, uint64_t start_tick);
+
+// Reads the next event. An end-of-track meta event ends the track, and anything after it in the
+// chunk is passed over: it is never played.
+track_step track_next(const load_context &context, track_cursor *cursor);
+
+#endif

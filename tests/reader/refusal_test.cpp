@@ -1,0 +1,92 @@
+// Malformed files: each is refused with its name, the offset of the problem and what it is.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "smf_reader.h"
+#include "song_bytes.h"
+
+namespace {
+
+struct refusal_case {
+    bytes file;
+    const char *expected;  // the message after "bad.mid: "
+};
+
+const bytes valid_header = header(0, 1, 480);  // 14 bytes: a track's first event byte is at 22
+
+std::vector<refusal_case> refusal_cases()
+{
+    bytes riff_head = join({hex_bytes("52 49 46 46 20 00 00 00")});
+    return {
+        {{}, "0 バイト目: MIDI ファイルではありません（中身が空です）"},
+        {hex_bytes("4D 54 68"), "3 バイト目: ヘッダーが途中で終わっています"},
+        {bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'},
+         "0 バイト目: MIDI ファイルではありません（MThd で始まっていません）"},
+        {hex_bytes("4D 54 68 64 00 00 00 06 00 00 00"), "11 バイト目: ヘッダーが途中で終わっています"},
+        {hex_bytes("4D 54 68 64 00 00 00 08 00 00 00 01 01 E0"), "14 バイト目: ヘッダーが途中で終わっています"},
+        {chunk("MThd", hex_bytes("00 00 00 01")), "4 バイト目: ヘッダーの長さが 6 バイトに足りません"},
+        {join({header(3, 1, 480), track("00 FF 2F 00")}), "8 バイト目: 形式 3 には対応していません（0、1、2 のみ）"},
+        {join({header(1, 0, 480), track("00 FF 2F 00")}), "10 バイト目: トラックがありません（ヘッダーのトラック数が 0 です）"},
+        {join({header(0, 1, 0), track("00 FF 2F 00")}), "12 バイト目: 分解能（4 分音符あたりのティック数）が 0 です"},
+        {join({header(0, 1, smpte(23, 40)), track("00 FF 2F 00")}), "12 バイト目: SMPTE の毎秒 23 フレームには対応していません"},
+        {join({header(0, 1, smpte(25, 0)), track("00 FF 2F 00")}), "13 バイト目: SMPTE の 1 フレームあたりのティック数が 0 です"},
+        {valid_header, "14 バイト目: トラックがありません"},
+        {join({valid_header, chunk("XFIH", hex_bytes("00"))}), "23 バイト目: トラックがありません"},
+        {join({valid_header, hex_bytes("4D 54 72 6B 00 00 00 09 00 FF 2F 00")}),
+         "18 バイト目: トラックの長さがファイルの終わりを越えています"},
+        {join({valid_header, track("00 90 3C")}), "25 バイト目: トラックが途中で終わっています"},
+        {join({valid_header, track("00 90 3C 40 83")}), "27 バイト目: トラックが途中で終わっています"},
+        {join({valid_header, track("00 90 3C 40 00")}), "27 バイト目: トラックが途中で終わっています"},
+        {join({valid_header, track("00 FF")}), "24 バイト目: トラックが途中で終わっています"},
+        {join({valid_header, track("81 81 81 81 00 90 3C 40")}), "22 バイト目: 可変長の数値が 4 バイトを超えています"},
+        {join({valid_header, track("00 F0 81 81 81 81 00 F7")}), "24 バイト目: 可変長の数値が 4 バイトを超えています"},
+        {join({valid_header, track("00 3C 40 00 FF 2F 00")}), "23 バイト目: ランニングステータスの前にステータスがありません"},
+        {join({valid_header, track("00 FF 01 10 41 42 00 FF 2F 00")}),
+         "23 バイト目: メタイベントの長さがトラックの終わりを越えています"},
+        {join({valid_header, track("00 F0 20 7E 7F F7")}),
+         "23 バイト目: システムエクスクルーシブの長さがトラックの終わりを越えています"},
+        {join({valid_header, track("00 F7 05 01")}),
+         "23 バイト目: システムエクスクルーシブの長さがトラックの終わりを越えています"},
+        {join({valid_header, track("00 F4 00 FF 2F 00")}), "23 バイト目: トラックに置けないステータス 0xF4 があります"},
+        {join({valid_header, track("00 90 3C 40 00 F8 00 FF 2F 00")}), "27 バイト目: トラックに置けないステータス 0xF8 があります"},
+        {join({valid_header, track("00 90 3C 90 40")}), "25 バイト目: データバイトの位置にステータスバイト 0x90 があります"},
+        {join({valid_header, track("00 FF 51 02 07 A1 00 FF 2F 00")}), "23 バイト目: テンポ設定の長さが 3 バイトに足りません"},
+        // The second track of a format 1 file: the offset is the file's, not the track's.
+        {join({header(1, 2, 480), track("00 90 3C 40 00 FF 2F 00"), track("00 C0")}),
+         "40 バイト目: トラックが途中で終わっています"},
+        {join({riff_head, hex_bytes("57 41 56 45")}), "8 バイト目: RIFF ファイルですが MIDI（RMID）ではありません"},
+        {join({riff_head, hex_bytes("52 4D 49 44 4C 49 53 54 02 00 00 00 61 62")}),
+         "22 バイト目: RIFF の中に MIDI データ（data チャンク）がありません"},
+        {hex_bytes("52 49 46 46 04"), "5 バイト目: RIFF ヘッダーが途中で終わっています"},
+        // Found by the fuzzer: a RIFF length of 0 and a chunk length past the end.
+        {hex_bytes("52 49 46 46 00 00 00 00 52 4D 49 44 44 49 FF FF 61 C1 64 C1 00"),
+         "12 バイト目: RIFF の中に MIDI データ（data チャンク）がありません"},
+        {hex_bytes("52 49 46 46 0D 00 00 00 52 4D 49 44 61 62 63 64 01 00 00 00 78"),
+         "21 バイト目: RIFF の中に MIDI データ（data チャンク）がありません"},
+    };
+}
+
+TEST(LoaderRefusals, EachBadFileIsRefusedWithWhereAndWhat)
+{
+    for (const refusal_case &c : refusal_cases()) {
+        char message[512] = "untouched";
+        smf_writer *list = smf_load_bytes(c.file.data(), c.file.size(), "bad.mid", message, sizeof message);
+        EXPECT_EQ(list, nullptr) << c.expected;
+        EXPECT_EQ(std::string(message), std::string("bad.mid: ") + c.expected);
+        smf_close(list);
+    }
+}
+
+TEST(LoaderRefusals, MessagesAreCutToTheBufferAndTheBufferMayBeAbsent)
+{
+    bytes file = join({valid_header, track("00 3C 40")});
+    char small[12];
+    EXPECT_EQ(smf_load_bytes(file.data(), file.size(), "bad.mid", small, sizeof small), nullptr);
+    EXPECT_EQ(std::string(small), "bad.mid: 23");
+    EXPECT_EQ(smf_load_bytes(file.data(), file.size(), "bad.mid", nullptr, 0), nullptr);
+    EXPECT_EQ(smf_load_bytes(nullptr, 0, nullptr, small, sizeof small), nullptr);
+}
+
+}  // namespace
