@@ -64,26 +64,80 @@ delivery_outcome sysex_failed(playback *state, DWORD deadline, bool report = tru
     return DELIVERY_ABORT;
 }
 
+// Byte i of a record: status, data1, data2, then extra (which holds three bytes in a record of
+// up to six, length - 3 in a longer one).
+uint8_t record_byte(const smf_event *event, uint32_t i)
+{
+    switch (i) {
+    case 0: return event->status;
+    case 1: return event->data1;
+    case 2: return event->data2;
+    default: return event->extra[i - 3];
+    }
+}
+
+// Where the message's body lies in a record: count bytes from byte first.
+struct sysex_body {
+    uint32_t first;
+    uint32_t count;
+};
+
+// A record of up to six bytes (or one built by hand, of length 0) holds the declared length in
+// data1 and at most four body bytes from data2 on; a longer declared length is cut to them.
+sysex_body short_record_body(const smf_event *event)
+{
+    uint32_t held_count = event->extra ? 4 : 1;
+    return {2, event->data1 < held_count ? event->data1 : held_count};
+}
+
+// A longer record holds the whole event as the file does: F0 or F7, a variable-length quantity
+// of one to four bytes, the body. Nothing past length is read; a declared length beyond what
+// the record holds is cut to what it holds. False when the quantity cannot be read.
+bool long_record_body(const smf_event *event, sysex_body *body)
+{
+    if (!event->extra)
+        return false;
+    uint32_t declared = 0;
+    uint32_t at = 1;
+    for (;;) {
+        if (at >= event->length || at > 4)
+            return false;  // the quantity runs past the record, or past four bytes
+        uint8_t byte = record_byte(event, at++);
+        declared = (declared << 7) | (byte & 0x7F);
+        if (!(byte & 0x80))
+            break;
+    }
+    uint32_t held = event->length - at;
+    *body = {at, declared < held ? declared : held};
+    return true;
+}
+
+delivery_outcome unreadable_record(playback *state)
+{
+    say(state, "未対応のSysExイベントに遭遇しました\n");
+    state->ending = SMF_PLAY_SYSEX_ERROR;
+    return DELIVERY_ABORT;
+}
+
 delivery_outcome send_sysex(playback *state, const smf_event *event)
 {
-    // The record holds at most four body bytes: the first in data2, the rest in extra. A longer
-    // declared length is cut to what the record holds; nothing beyond it is read.
-    uint8_t held[4] = {event->data2, 0, 0, 0};
-    int held_count = 1;
-    if (event->extra) {
-        std::memcpy(held + 1, event->extra, 3);
-        held_count = 4;
-    }
-    int body = event->data1 < held_count ? event->data1 : held_count;
+    sysex_body body;
+    if (event->length <= 6)
+        body = short_record_body(event);
+    else if (!long_record_body(event, &body))
+        return unreadable_record(state);
+    // F0 is sent with its body (which normally ends with F7); an F7 escape sends its body as it is.
     bool framed = event->status == 0xF0;
-    int length = framed ? body + 1 : body;
+    uint32_t length = framed ? body.count + 1 : body.count;
     if (length == 0)
         return DELIVERY_NEXT;  // an empty F7 message has nothing to send
 
-    char *buffer = new (std::nothrow) char[static_cast<unsigned>(length)];
+    char *buffer = new (std::nothrow) char[length];
     if (buffer) {
-        if (framed) buffer[0] = static_cast<char>(0xF0);
-        std::memcpy(buffer + (framed ? 1 : 0), held, static_cast<size_t>(body));
+        char *out = buffer;
+        if (framed) *out++ = static_cast<char>(0xF0);
+        for (uint32_t i = 0; i < body.count; ++i)
+            *out++ = static_cast<char>(record_byte(event, body.first + i));
         MIDIHDR &header = state->sysex_header;
         header.lpData = buffer;
         header.dwBufferLength = static_cast<DWORD>(length);
@@ -99,7 +153,7 @@ delivery_outcome send_sysex(playback *state, const smf_event *event)
     state->sysex_buffer = buffer;
 
     // A generous bound: a second plus the message's time on a 31,250 baud cable (10 bits a byte).
-    DWORD deadline = timeGetTime() + 1000 + static_cast<DWORD>(length) * 10 * 1000 / 31250 + 1;
+    DWORD deadline = timeGetTime() + 1000 + static_cast<DWORD>(uint64_t{length} * 10 * 1000 / 31250) + 1;
     if (midiOutLongMsg(state->device, &state->sysex_header, sizeof(MIDIHDR)) != 0)
         return sysex_failed(state, deadline);
     while (!(flags_now(state->sysex_header) & MHDR_DONE)) {

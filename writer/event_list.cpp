@@ -146,10 +146,29 @@ int write_and_record(smf_writer *writer, const uint8_t *bytes, uint32_t length)
     return SMF_PUT_OK;
 }
 
+// Whether a reader of the file would take exactly these bytes as one event. System exclusive
+// and meta events carry their own length; at six bytes or fewer it is one byte below 0x80, and
+// the records keep it in data1 (F0, F7) or data2 (FF), which the player reads as the length.
+// Other events are the caller's to get right, as they always were.
+static bool length_agrees(const uint8_t *bytes, int length)
+{
+    if (length == 0)
+        return true;
+    int at;
+    switch (bytes[0]) {
+    case 0xF0: case 0xF7: at = 1; break;
+    case 0xFF: at = 2; break;
+    default: return true;
+    }
+    return length > at && bytes[at] == length - at - 1;
+}
+
 int smf_put_event(smf_writer *writer, const uint8_t *bytes, int length)
 {
-    if (!writer || length < 0 || length > 6 || (length > 0 && !bytes))
+    if (!writer || !writer->file || length < 0 || length > 6 || (length > 0 && !bytes))
         return SMF_PUT_BAD_LENGTH;
+    if (!length_agrees(bytes, length))
+        return SMF_PUT_BAD_EVENT;
     if (writer->pending_delta < 0 || writer->pending_delta > SMF_MAX_DELTA)
         return SMF_PUT_BAD_DELTA;
     return write_and_record(writer, bytes, static_cast<uint32_t>(length));

@@ -58,15 +58,25 @@ SMF_API int vlq_encode(uint8_t *out, int32_t value);
 // Results of smf_put_event.
 enum {
     SMF_PUT_OK = 0,
-    SMF_PUT_BAD_LENGTH = 1,   // length below 0 or above 6, or null bytes with a positive length
+    SMF_PUT_BAD_LENGTH = 1,   // length below 0 or above 6, or null bytes with a positive length;
+                              // also a null writer or one with no song file (a loaded song)
     SMF_PUT_SHORT_WRITE = 2,  // the file write came up short; nothing recorded, delta kept
     SMF_PUT_BAD_DELTA = 3,    // pending_delta outside 0..SMF_MAX_DELTA; nothing written
     SMF_PUT_NO_MEMORY = 4,    // the record could not be allocated; nothing written
+    SMF_PUT_BAD_EVENT = 5,    // a system exclusive (F0, F7) or meta (FF) event whose length byte
+                              // is missing, is not one byte below 0x80, or differs from the
+                              // count of bytes after it; nothing written
 };
 
 // Writes pending_delta and the length event bytes to the file in one stream write and appends a
 // record of them to the list; pending_delta is then 0. On any refusal nothing is recorded and
-// pending_delta keeps its value.
+// pending_delta keeps its value. Checks run in the order length, event, delta.
+//
+// bytes are the event as the file holds it. An event starting with F0 or F7 has its length at
+// byte 1 (F0 02 7E F7), a meta event at byte 2 (FF 51 03 tt tt tt); a reader of the file takes
+// exactly that many bytes after it, so a length that disagrees with the bytes given would leave
+// the file unreadable and is refused. Other events are written as given. For system exclusive
+// messages of any length, as a device receives them, use smf_sysex.
 SMF_API int smf_put_event(smf_writer *writer, const uint8_t *bytes, int length);
 
 // Reverses count bytes in place (turns a little-endian integer into big-endian bytes).
@@ -150,6 +160,29 @@ SMF_API int smf_set_tempo(smf_writer *writer, int32_t tempo);
 // Stores the caller's ticks per quarter note and writes the tempo scaled to it:
 // (tempo * 480) / ticks, multiplying first. A time base of 0 or below is refused and not stored.
 SMF_API int smf_set_time_base(smf_writer *writer, int32_t ticks);
+
+// Results of smf_sysex.
+enum {
+    SMF_SYSEX_OK = 0,
+    SMF_SYSEX_NULL = 1,          // a null writer or message, or a writer with no song file
+                                 // (a loaded song)
+    SMF_SYSEX_BAD_LENGTH = 2,    // length below 2 (F0 F7 at least), or above SMF_MAX_DELTA + 1
+                                 // (the bytes after F0 must fit a four-byte length)
+    SMF_SYSEX_NO_START = 3,      // the first byte is not F0
+    SMF_SYSEX_NO_END = 4,        // the last byte is not F7
+    SMF_SYSEX_BAD_DATA = 5,      // a byte of 0x80 or above between F0 and F7
+    SMF_SYSEX_BAD_DELTA = 6,     // pending_delta outside 0..SMF_MAX_DELTA
+    SMF_SYSEX_WRITE_FAILED = 7,  // the file write came up short; nothing recorded, delta kept
+    SMF_SYSEX_NO_MEMORY = 8,     // the record could not be allocated; nothing written
+};
+
+// A system exclusive message of any length, given as the length bytes a device receives:
+// F0, data bytes, F7 (for example the GM System On F0 7E 7F 09 01 F7). Writes the pending delta
+// and the file event F0 <length of the bytes after F0> <the bytes after F0, F7 included>, and
+// records that event, so the player sends the message whole. Checks run in the order of the
+// results above and the first that fails gives the result. A refusal writes nothing, a failure
+// records nothing, and both leave pending_delta as it was.
+SMF_API int smf_sysex(smf_writer *writer, const uint8_t *message, int32_t length);
 
 #ifdef __cplusplus
 }

@@ -34,12 +34,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     p.sleep_overshoot_us = in.byte() * 10;
     double start = (faults & 0x40) ? in.byte() / 10.0 : 0.0;
 
-    // Each record's extra bytes in an allocation of exactly three, so a read past them is caught.
+    // Each record's extra bytes in an allocation of exactly three (length - 3 in a record of
+    // more than six bytes), so a read past them is caught.
     size_t count = in.byte();
     std::vector<smf_event> events(count);
     std::vector<std::unique_ptr<uint8_t[]>> extras;
     for (smf_event &e : events) {
         e.delta = in.ticks();
+        uint8_t shape = in.byte();
+        if (shape >= 224) {  // a long system exclusive record: any quantity, any declared length
+            e.status = shape & 1 ? 0xF0 : 0xF7;
+            e.length = 7 + in.byte() % 64 + (shape & 2 ? in.byte() * 8u : 0u);
+            e.data1 = in.byte();
+            e.data2 = in.byte();
+            extras.emplace_back(new uint8_t[e.length - 3]);
+            for (uint32_t i = 0; i < e.length - 3; ++i) extras.back()[i] = in.byte();
+            e.extra = extras.back().get();
+            continue;
+        }
         static const uint8_t statuses[] = {0x80, 0x90, 0xB0, 0xC0, 0xE0, 0xA0, 0xD0, 0xFF, 0xFF, 0xF0, 0xF7, 0x00};
         uint8_t pick = in.byte();
         e.status = pick < 240 ? static_cast<uint8_t>(statuses[pick % 12] | (in.byte() & 0x0F)) : in.byte();

@@ -14,18 +14,19 @@
 
 namespace {
 
-std::vector<uint8_t> record_bytes(const smf_event *e, size_t length)
-{
-    std::vector<uint8_t> bytes{e->status, e->data1, e->data2};
-    if (e->extra) bytes.insert(bytes.end(), e->extra, e->extra + 3);
-    bytes.resize(length);
-    return bytes;
-}
-
 void fail(const char *what)
 {
     std::fprintf(stderr, "writer_fuzz: %s\n", what);
     std::abort();
+}
+
+std::vector<uint8_t> record_bytes(const smf_event *e, size_t length)
+{
+    if (e->length != length) fail("record length differs from the event's");
+    std::vector<uint8_t> bytes{e->status, e->data1, e->data2};
+    if (e->extra) bytes.insert(bytes.end(), e->extra, e->extra + (length > 6 ? length - 3 : 3));
+    bytes.resize(length);
+    return bytes;
 }
 
 }  // namespace
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<int> expected_lengths;  // of every event that was accepted
     for (int op = 0; !in.done() && op < 200; ++op) {
         int result = 0;
-        switch (in.byte() % 10) {
+        switch (in.byte() % 12) {
         case 0: {
             uint8_t type = in.byte(), channel = in.byte(), d1 = in.byte(), d2 = in.byte();
             result = smf_message3(writer, type, channel, d1, d2);
@@ -90,6 +91,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             uint8_t bytes[8] = {0xF0, 0, 0, 0, 0, 0, 0, 0};
             int length = in.byte() & 1 ? 7 + in.byte() % 10 : -1 - in.byte();
             if (smf_put_event(writer, bytes, length) != SMF_PUT_BAD_LENGTH) fail("bad length accepted");
+            break;
+        }
+        case 10: {  // a system exclusive message of any length, mostly well formed
+            size_t length = in.byte();
+            if (length > 200) length = 200 + static_cast<size_t>(in.byte()) * 4;
+            std::vector<uint8_t> message(length);
+            for (uint8_t &b : message) b = in.byte() & 0x7F;
+            uint8_t breakage = in.byte();
+            if (length > 0) message[0] = breakage & 0x01 ? 0x7E : 0xF0;
+            if (length > 1) message[length - 1] = breakage & 0x02 ? 0x7F : 0xF7;
+            if (length > 2 && (breakage & 0x04)) message[1 + breakage % (length - 2)] = 0x80 | in.byte();
+            int32_t given = static_cast<int32_t>(length);
+            if (smf_sysex(writer, length ? message.data() : nullptr, given) == SMF_SYSEX_OK) {
+                uint8_t declared[4];
+                expected_lengths.push_back(given + vlq_encode(declared, given - 1));
+            }
+            break;
+        }
+        case 11: {  // any system exclusive or meta event of up to six bytes: accepted only if readable
+            static const uint8_t statuses[3] = {0xF0, 0xF7, 0xFF};
+            uint8_t bytes[6] = {statuses[in.byte() % 3], in.byte(), in.byte(), in.byte(), in.byte(), in.byte()};
+            if (bytes[0] == 0xFF && (bytes[1] & 0x7F) == 0x2F) bytes[1] = 0x01;
+            else if (bytes[0] == 0xFF) bytes[1] &= 0x7F;
+            if (!(in.byte() & 3)) bytes[bytes[0] == 0xFF ? 2 : 1] = in.byte() % 8;  // often near the truth
+            int length = 1 + in.byte() % 6;
+            if (smf_put_event(writer, bytes, length) == 0) expected_lengths.push_back(length);
             break;
         }
         }

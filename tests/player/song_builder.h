@@ -7,6 +7,7 @@
 #include <array>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "scripted_platform.h"
 #include "smf_player.h"
@@ -15,6 +16,7 @@
 struct song {
     std::deque<smf_event> events;  // a deque keeps the records where they are as it grows
     std::deque<std::array<uint8_t, 3>> extras;
+    std::deque<std::vector<uint8_t>> long_extras;  // each exactly as long as its record says
     smf_writer writer{};
 
     song &add(int32_t delta, uint8_t status, uint8_t data1 = 0, uint8_t data2 = 0)
@@ -27,6 +29,16 @@ struct song {
     {
         extras.push_back(extra);
         events.push_back(smf_event{delta, status, data1, data2, extras.back().data(), nullptr, 0});
+        link();
+        return *this;
+    }
+    // A record of more than six bytes, as the writer and the loader make them: the event's bytes
+    // as the file holds them, extra holding all after the first three.
+    song &add_long(int32_t delta, const std::vector<uint8_t> &bytes)
+    {
+        long_extras.emplace_back(bytes.begin() + 3, bytes.end());
+        events.push_back(smf_event{delta, bytes[0], bytes[1], bytes[2], long_extras.back().data(), nullptr,
+                                   static_cast<uint32_t>(bytes.size())});
         link();
         return *this;
     }

@@ -2,14 +2,17 @@
 // device can answer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "song_builder.h"
+#include "temp_files.h"
 
 namespace {
 
 const std::string error_text = "SysEx命令実行中にエラーが発生しました。\n";
+const std::string unreadable_text = "未対応のSysExイベントに遭遇しました\n";
 const std::string buffer_text = "\n排他バッファを取得できませんでした。\nSysExイベントを実行できません。\n";
 
 // F0 03 7E 7F F7: a four-byte message once framed, followed by a note.
@@ -106,6 +109,107 @@ TEST(Sysex, WaitForANeverDoneMessageIsBounded)
     uint64_t reset_at = resets[1];
     EXPECT_GE(reset_at, 1000000u + 1000000u);
     EXPECT_LE(reset_at, 1000000u + 1003000u);
+}
+
+// F0, count data bytes (0, 1, 2, ... wrapping at 128), F7: the bytes a device receives.
+std::vector<uint8_t> message_of(size_t count)
+{
+    std::vector<uint8_t> message{0xF0};
+    for (size_t i = 0; i < count; ++i)
+        message.push_back(static_cast<uint8_t>(i % 128));
+    message.push_back(0xF7);
+    return message;
+}
+
+std::vector<uint8_t> joined(std::vector<uint8_t> a, const std::vector<uint8_t> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Messages composed with the writer reach the device whole, each once and in order, between
+// the notes around them.
+TEST(LongSysex, ComposedMessagesArriveWholeAndOnce)
+{
+    scripted_platform &p = scripted_reset();
+    const std::vector<std::vector<uint8_t>> sent = {hex_bytes("F0 7E 7F 09 01 F7"), message_of(98), message_of(198),
+                                                    message_of(20000)};
+    const std::string path = temp_path("long_sysex.mid");
+    smf_writer *writer = smf_open(path.c_str());
+    ASSERT_NE(writer, nullptr);
+    smf_note(writer, 60, 10);
+    for (const std::vector<uint8_t> &message : sent)
+        ASSERT_EQ(smf_sysex(writer, message.data(), static_cast<int32_t>(message.size())), SMF_SYSEX_OK);
+    smf_note(writer, 62, 10);
+    testing::internal::CaptureStdout();
+    smf_play(writer, 0.0, 0);
+    testing::internal::GetCapturedStdout();
+    smf_close(writer);
+    std::remove(path.c_str());
+
+    std::vector<std::vector<uint8_t>> expected = {{0x90, 60, 127}, {0x80, 60, 127}};
+    expected.insert(expected.end(), sent.begin(), sent.end());
+    expected.push_back({0x90, 62, 127});
+    expected.push_back({0x80, 62, 127});
+    ASSERT_EQ(p.messages.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(p.messages[i].bytes, expected[i]) << "message " << i;
+        EXPECT_EQ(p.messages[i].is_long, expected[i][0] == 0xF0) << "message " << i;
+    }
+    EXPECT_EQ(p.count("prepare"), 4);
+    EXPECT_EQ(p.count("unprepare"), 4);
+}
+
+// Records of more than six bytes as a loader makes them (extra allocated to exactly length - 3
+// bytes, so a read past it is caught under the sanitizers).
+TEST(LongSysex, RecordsAreReadUpToTheirLengthOnly)
+{
+    scripted_platform &p = scripted_reset();
+    const std::vector<uint8_t> body = joined(std::vector<uint8_t>(9, 0x11), {0xF7});
+    song s;
+    s.add_long(0, joined(hex_bytes("F0 0A"), body))         // declared as held
+        .add_long(0, joined(hex_bytes("F0 81 00"), body))   // declares 128, holds 10: cut to 10
+        .add_long(0, joined(hex_bytes("F0 80 80 0A"), body)) // a padded quantity of three bytes
+        .add_long(0, joined(hex_bytes("F7 0A"), body))      // an escape: the body as it is
+        .add_long(0, joined(hex_bytes("F7 8F 7F"), body))   // the same, cut to what is held
+        .add_long(0, hex_bytes("F0 03 41 42 43 44 45"))     // declares fewer than held: those only
+        .add(0, 0x90, 60, 1)
+        .end();
+    play(s);
+    const std::vector<std::vector<uint8_t>> expected = {
+        joined({0xF0}, body), joined({0xF0}, body), joined({0xF0}, body), body, body, hex_bytes("F0 41 42 43"),
+        {0x90, 60, 1}};
+    ASSERT_EQ(p.messages.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(p.messages[i].bytes, expected[i]) << "message " << i;
+}
+
+// A length that cannot be read ends playback as any record the player cannot use does: with
+// the unsupported-event text, the device reset and closed, the note after it not played.
+TEST(LongSysex, UnreadableLengthEndsPlayback)
+{
+    struct unreadable_case {
+        const char *what;
+        std::vector<uint8_t> bytes;
+        bool no_extra;
+    };
+    const unreadable_case cases[] = {
+        {"a quantity of five bytes", hex_bytes("F0 81 81 81 81 01 F7"), false},
+        {"a quantity still going at the fourth byte", hex_bytes("F7 FF FF FF FF 7F 7F 7F"), false},
+        {"no extra bytes at all", hex_bytes("F0 04 41 42 43 44 F7"), true},
+    };
+    for (const unreadable_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        scripted_platform &p = scripted_reset();
+        song s;
+        s.add(0, 0xB0, 7, 100).add_long(0, c.bytes).add(0, 0x90, 60, 1).end();
+        if (c.no_extra) s.events[1].extra = nullptr;
+        std::string out = play(s);
+        EXPECT_NE(out.find(unreadable_text), std::string::npos);
+        ASSERT_EQ(p.messages.size(), 1u);  // the controller only
+        EXPECT_EQ(p.count("prepare"), 0);
+        EXPECT_EQ(p.call_names().substr(p.call_names().size() - 11), "reset close");
+    }
 }
 
 }  // namespace

@@ -155,4 +155,44 @@ TEST_F(SynthMessages, SystemCommonAndRealTimeBytesAreTakenAndIgnored)
     EXPECT_EQ(0, fluid_synth_get_active_voice_count(synth));
 }
 
+// A message in pieces, as a file's F7 escapes carry it, is applied once whole; a status message
+// between the pieces abandons it, a real-time byte does not.
+TEST_F(SynthMessages, PiecesOfAMessageAreJoined)
+{
+    struct joined_case {
+        const char *what;
+        const char *messages;  // as the device receives them, '|' between
+        int volume;            // controller 7 of channel 0 afterwards (a GM reset sets 100)
+    };
+    const joined_case cases[] = {
+        {"whole", "B0 07 28|F0 7E 7F 09 01 F7", 100},
+        {"in two pieces", "B0 07 28|F0 7E 7F|09 01 F7", 100},
+        {"in three, the last a lone F7", "B0 07 28|F0 7E|7F 09 01|F7", 100},
+        {"a real-time byte between", "B0 07 28|F0 7E 7F|F8|09 01 F7", 100},
+        {"a status message between abandons it", "B0 07 28|F0 7E 7F|B0 07 30|09 01 F7", 0x30},
+        {"pieces with none open have no effect", "B0 07 28|09 01 F7|7E 7F", 40},
+        {"a new message replaces an open one", "B0 07 28|F0 43 10|F0 7E 7F|09 01 F7", 100},
+    };
+    for (const joined_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fluid_synth_system_reset(synth);
+        render(64);
+        sysex_joiner joiner;
+        std::istringstream messages(c.messages);
+        std::string text;
+        while (std::getline(messages, text, '|')) {
+            std::vector<uint8_t> bytes = hex_bytes(text.c_str());
+            const uint8_t *message = nullptr;
+            size_t length = 0;
+            join_result result = join_sysex(&joiner, bytes.data(), bytes.size(), &message, &length);
+            ASSERT_NE(result, join_result::refuse) << text;
+            if (result == join_result::apply) {
+                EXPECT_TRUE(apply_synth_message(synth, message, length)) << text;
+            }
+            render(64);
+        }
+        EXPECT_EQ(c.volume, controller(synth, 0, 7));
+    }
+}
+
 }  // namespace

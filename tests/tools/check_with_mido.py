@@ -35,6 +35,10 @@ EXPECTED = {
         (0, [0xA4, 60, 30]),
         (100, ("end_of_track", None)),
     ],
+    "sysex.mid": [
+        (0, [0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7]),
+        (10, [0xF0] + list(range(98)) + [0xF7]),
+    ] + note(60, 480) + [(0, ("end_of_track", None))],
 }
 
 

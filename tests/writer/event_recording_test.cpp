@@ -170,6 +170,51 @@ TEST_F(Recording, RefusalsChangeNothing)
     EXPECT_EQ(track_bytes(), hex_bytes("FF FF FF 7F F0 01 02"));
 }
 
+// A system exclusive or meta event whose length byte disagrees with the bytes given would make
+// a reader fail on the whole file (or take the next event's bytes as its own): refused, and the
+// checks keep their order (length, event, delta).
+TEST_F(Recording, EventsWhoseLengthByteDisagreesAreRefused)
+{
+    struct event_case {
+        const char *bytes;
+        int32_t pending;
+        int result;
+    };
+    const event_case refused[] = {
+        {"F0 7E 7F 09 01 F7", 0, SMF_PUT_BAD_EVENT},   // GM System On without its length byte
+        {"F0 05 7E 7F 09 01", 0, SMF_PUT_BAD_EVENT},   // five declared, four given
+        {"F0 02 7E", 0, SMF_PUT_BAD_EVENT},
+        {"F7 00 F8", 0, SMF_PUT_BAD_EVENT},            // fewer declared than given
+        {"F0 81 00 00", 0, SMF_PUT_BAD_EVENT},         // a length of more than one byte
+        {"F0", 0, SMF_PUT_BAD_EVENT},                  // no length at all
+        {"FF 51 03 07 A1", 0, SMF_PUT_BAD_EVENT},
+        {"FF 2F", 0, SMF_PUT_BAD_EVENT},
+        {"FF", 0, SMF_PUT_BAD_EVENT},
+        {"F0 7E 7F 09 01 F7", -1, SMF_PUT_BAD_EVENT},  // the event is checked before the delta
+        {"F0 7E 7F 09 01 F7 00", 0, SMF_PUT_BAD_LENGTH},  // and the length before the event
+    };
+    for (const event_case &c : refused) {
+        std::vector<uint8_t> bytes = hex_bytes(c.bytes);
+        writer->pending_delta = c.pending;
+        EXPECT_EQ(smf_put_event(writer, bytes.data(), static_cast<int>(bytes.size())), c.result) << c.bytes;
+        EXPECT_EQ(writer->pending_delta, c.pending) << c.bytes;
+    }
+    EXPECT_EQ(writer->head, nullptr);
+    EXPECT_TRUE(track_bytes().empty());
+
+    // Lengths that agree, and events that carry no length, are written as before.
+    const char *const accepted[] = {"F7 00", "F0 01 F7", "F0 04 7E 7F 09 F7", "FF 2F 00", "FF 01 02 41 42",
+                                    "F8", "C0 05", "90 3C"};
+    std::string expected;
+    writer->pending_delta = 0;
+    for (const char *text : accepted) {
+        std::vector<uint8_t> bytes = hex_bytes(text);
+        EXPECT_EQ(smf_put_event(writer, bytes.data(), static_cast<int>(bytes.size())), SMF_PUT_OK) << text;
+        expected += std::string(expected.empty() ? "" : " ") + "00 " + text;
+    }
+    EXPECT_EQ(track_bytes(), hex_bytes(expected.c_str()));
+}
+
 TEST(RecordingArguments, NullWriterIsRefused)
 {
     const uint8_t b[1] = {0x90};

@@ -2,6 +2,7 @@
 // rendered into a WAV file (platform/synth_output.h). Opening fails, with everything already
 // made undone, when there is no soundfont, no sound output or the file cannot be created.
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include <fluidsynth.h>
@@ -29,14 +30,24 @@ struct synth_device final : output_device {
     std::unique_ptr<fluid_synth_t, decltype(&delete_fluid_synth)> synth{nullptr, delete_fluid_synth};
     std::unique_ptr<fluid_audio_driver_t, decltype(&delete_fluid_audio_driver)> speakers{nullptr, delete_fluid_audio_driver};
     std::unique_ptr<wav_render, render_stopper> render;
+    std::mutex joining;
+    sysex_joiner joiner;  // a system exclusive message arriving in pieces
 
     bool send(const uint8_t *bytes, size_t length) override
     {
-        if (!synth_message_complete(bytes, length))
+        std::lock_guard<std::mutex> hold(joining);
+        const uint8_t *message = nullptr;
+        size_t message_length = 0;
+        switch (join_sysex(&joiner, bytes, length, &message, &message_length)) {
+        case join_result::hold: return true;
+        case join_result::refuse: return false;
+        case join_result::apply: break;
+        }
+        if (!synth_message_complete(message, message_length))
             return false;
         if (render)
-            return wav_render_send(render.get(), bytes, length);
-        return apply_synth_message(synth.get(), bytes, length);
+            return wav_render_send(render.get(), message, message_length);
+        return apply_synth_message(synth.get(), message, message_length);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "synth_messages.h"
 
+#include <new>
+
 namespace {
 
 // FluidSynth reads a system exclusive message without its F0 and F7: with them it would find
@@ -58,4 +60,39 @@ bool apply_synth_message(fluid_synth_t *synth, const uint8_t *bytes, size_t leng
     case 0xE0: fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7)); break;
     }
     return true;
+}
+
+join_result join_sysex(sysex_joiner *joiner, const uint8_t *bytes, size_t length, const uint8_t **message,
+                       size_t *message_length)
+{
+    *message = bytes;
+    *message_length = length;
+    if (length == 0)
+        return join_result::apply;  // refused as incomplete by the caller
+    uint8_t first = bytes[0];
+    bool ends = bytes[length - 1] == 0xF7;
+    if (first >= 0xF8)
+        return join_result::apply;
+    bool continues = !(first & 0x80) || first == 0xF7;
+    if (!continues) {
+        joiner->open = false;
+        joiner->pending.clear();
+        if (first != 0xF0 || ends)
+            return join_result::apply;
+    }
+    if (continues && !joiner->open)
+        return join_result::hold;
+    try {
+        joiner->pending.insert(joiner->pending.end(), bytes, bytes + length);
+    } catch (const std::bad_alloc &) {
+        joiner->open = false;
+        joiner->pending.clear();
+        return join_result::refuse;
+    }
+    joiner->open = !ends;
+    if (joiner->open)
+        return join_result::hold;
+    *message = joiner->pending.data();
+    *message_length = joiner->pending.size();
+    return join_result::apply;
 }
