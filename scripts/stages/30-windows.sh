@@ -56,6 +56,28 @@ test_build() {
   run_tests "$1" -LE demo
 }
 
+# The installed tree for mingw-w64: headers, static libraries and the package configuration; the
+# examples built against it with find_package, run under wine (no MIDI device there, so they only
+# compose and save: the demo melody's 85 bytes).
+package_check() {
+  local arch=$1 work="${build_dir[$1]}/package-check"
+  rm -rf "$work"
+  cmake --install "${build_dir[$arch]}" --prefix "$work/prefix" >/dev/null
+  cmake -S "$root/examples" -B "$work/examples" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" \
+    -Dsmf_song_DIR="$work/prefix/lib/cmake/smf_song" >/dev/null
+  cmake --build "$work/examples" -j2 >/dev/null
+  local expected=4d546864000000060000000101e04d54726b0000003f00903c7f8360803c7f00903e7f8360803e7f0090407f8f0080407f00ff51034c4b4000903c7f30803c7f00903e7f30803e7f0090407f814080407f00ff2f00
+  for example in smf_example_c smf_example_cpp; do
+    mkdir -p "$work/run-$example"
+    (cd "$work/run-$example" && WINEPREFIX="${build_dir[$arch]}/wine-prefix" \
+       timeout 120 bash "$root/cmake/wine-run.sh" "${build_dir[$arch]}/wine-prefix" "$work/examples/$example.exe" 0 song.mid \
+       >/dev/null 2>&1) || { echo "windows: $example failed under wine"; return 1; }
+    [ "$(xxd -p "$work/run-$example/song.mid" | tr -d '\n')" = "$expected" ] ||
+      { echo "windows: $example wrote another song"; return 1; }
+  done
+  echo "windows: the installed package builds the examples; both saved the 85-byte song"
+}
+
 demo_checks() {
   run_tests i686 -L demo --verbose
   run_tests x86_64 -L demo
@@ -63,6 +85,7 @@ demo_checks() {
 
 timed "build i686" build i686
 timed "test i686" test_build i686
+timed "package i686" package_check i686
 timed "build x86_64" build x86_64
 timed "test x86_64" test_build x86_64
 timed "demo checks" demo_checks
