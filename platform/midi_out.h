@@ -59,4 +59,10 @@ MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR *header, UINT size);
 MMRESULT midiOutUnprepareHeader(HMIDIOUT handle, MIDIHDR *header, UINT size);
 #endif
 
+// The end of a song: every note on the 16 channels turned off and the sustain pedal released,
+// the sounds left to die away. Windows' own midiOutReset does just this, and is what this calls
+// there; this layer's midiOutReset also cuts every sound at once (All Sound Off), which a stop
+// wants and the end of a song does not.
+MMRESULT platform_release_notes(HMIDIOUT handle);
+
 #endif

@@ -175,7 +175,11 @@ int smf_play_with(const smf_writer *writer, smf_playback *request)
     delivery_outcome outcome = play_list(&state, writer->head, s);
     if (outcome == DELIVERY_END_OF_TRACK)
         show_position(&state, state.position);
-    midiOutReset(state.device);
+    // At the end of the song the last notes ring out; a stop or an error silences at once.
+    if (outcome == DELIVERY_END_OF_TRACK)
+        platform_release_notes(state.device);
+    else
+        midiOutReset(state.device);
     midiOutClose(state.device);
     delete[] state.sysex_buffer;  // only set when the device never gave a message back
     if (outcome == DELIVERY_END_OF_TRACK)

@@ -2,6 +2,7 @@
 // over whole and synchronously, so a header is done as soon as midiOutLongMsg returns.
 #include "../midi_out.h"
 
+#include <initializer_list>
 #include <new>
 
 #include "output_device.h"
@@ -36,19 +37,34 @@ MMRESULT midiOutClose(HMIDIOUT handle)
     return MMSYSERR_NOERROR;
 }
 
-// Silences every channel: All Sound Off, All Notes Off and the sustain pedal released.
-MMRESULT midiOutReset(HMIDIOUT handle)
+namespace {
+// Sends each controller, with value 0, on every channel in turn.
+MMRESULT send_to_all_channels(HMIDIOUT handle, std::initializer_list<uint8_t> controllers)
 {
     if (!handle)
         return MMSYSERR_INVALHANDLE;
     bool ok = true;
     for (uint8_t channel = 0; channel < 16; ++channel) {
-        const uint8_t status = 0xB0 | channel;
-        const uint8_t messages[3][3] = {{status, 120, 0}, {status, 123, 0}, {status, 64, 0}};
-        for (const auto &m : messages)
-            ok = handle->out->send(m, 3) && ok;
+        for (uint8_t controller : controllers) {
+            const uint8_t message[3] = {static_cast<uint8_t>(0xB0 | channel), controller, 0};
+            ok = handle->out->send(message, 3) && ok;
+        }
     }
     return ok ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+}
+}  // namespace
+
+// Silences every channel: All Sound Off, All Notes Off and the sustain pedal released.
+MMRESULT midiOutReset(HMIDIOUT handle)
+{
+    return send_to_all_channels(handle, {120, 123, 64});
+}
+
+// All Notes Off and the sustain pedal released, without All Sound Off: notes end with their
+// release and the reverb they fed dies away.
+MMRESULT platform_release_notes(HMIDIOUT handle)
+{
+    return send_to_all_channels(handle, {123, 64});
 }
 
 // The length of a channel message by its status byte; 0 for bytes that start none.
