@@ -2,8 +2,11 @@
 // over whole and synchronously, so a header is done as soon as midiOutLongMsg returns.
 #include "../midi_out.h"
 
+#include <cstring>
 #include <initializer_list>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "output_device.h"
 
@@ -26,6 +29,67 @@ MMRESULT midiOutOpen(HMIDIOUT *handle, UINT device_id, DWORD_PTR, DWORD_PTR, DWO
         return MMSYSERR_NOMEM;
     device->out = std::move(out);
     *handle = device;
+    return MMSYSERR_NOERROR;
+}
+
+namespace {
+// The names of all devices, device 0 first; empty when memory ran out.
+std::vector<std::string> device_names()
+{
+    try {
+        std::vector<std::string> names{synth_device_name};
+        for (std::string &port : list_port_names())
+            names.push_back(std::move(port));
+        return names;
+    } catch (const std::bad_alloc &) {
+        return {};
+    }
+}
+
+// Copies text into out (size bytes, size > 0), cut where it does not fit at the start of a
+// UTF-8 character rather than inside one.
+void copy_name(char *out, size_t size, const std::string &text)
+{
+    size_t length = text.size();
+    if (length >= size) {
+        length = size - 1;
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            --length;
+    }
+    std::memcpy(out, text.data(), length);
+    out[length] = '\0';
+}
+}  // namespace
+
+UINT midiOutGetNumDevs()
+{
+    return static_cast<UINT>(device_names().size());
+}
+
+MMRESULT midiOutGetDevCaps(UINT_PTR device_id, MIDIOUTCAPS *caps, UINT size)
+{
+    if (!caps || size == 0)
+        return MMSYSERR_INVALPARAM;
+    std::vector<std::string> names = device_names();
+    if (device_id >= names.size())
+        return MMSYSERR_BADDEVICEID;
+    MIDIOUTCAPS whole = {};
+    copy_name(whole.szPname, sizeof whole.szPname, names[device_id]);
+    whole.wTechnology = device_id == 0 ? MOD_SWSYNTH : MOD_MIDIPORT;
+    whole.wChannelMask = 0xFFFF;
+    // As on Windows, a smaller structure gets what fits of it.
+    std::memcpy(caps, &whole, size < sizeof whole ? size : sizeof whole);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT platform_device_name(UINT device_id, char *buffer, UINT size)
+{
+    if (!buffer || size == 0)
+        return MMSYSERR_INVALPARAM;
+    std::vector<std::string> names = device_names();
+    if (device_id >= names.size())
+        return MMSYSERR_BADDEVICEID;
+    copy_name(buffer, size, names[device_id]);
     return MMSYSERR_NOERROR;
 }
 

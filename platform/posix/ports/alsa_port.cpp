@@ -22,7 +22,33 @@ struct alsa_port final : output_device {
     }
 };
 
+// The sequencer's ports as RtMidi lists them, ours left out.
+std::vector<std::string> other_ports(RtMidiOut &out)
+{
+    std::vector<std::string> ports;
+    unsigned count = out.getPortCount();
+    for (unsigned i = 0; i < count; ++i) {
+        std::string name = out.getPortName(i);
+        if (!name.empty() && !is_own_port(name))
+            ports.push_back(name);
+    }
+    return ports;
+}
+
 }  // namespace
+
+std::vector<std::string> alsa_port_names()
+{
+    std::atomic<bool> failed{false};
+    std::unique_ptr<RtMidiOut> out = new_quiet_rtmidi(RtMidi::LINUX_ALSA, new_client_name(), &failed);
+    if (!out)
+        return {};
+    try {
+        return other_ports(*out);
+    } catch (const std::bad_alloc &) {
+        return {};
+    }
+}
 
 std::unique_ptr<output_device> open_alsa_port(unsigned index, MMRESULT *result)
 {
@@ -36,13 +62,7 @@ std::unique_ptr<output_device> open_alsa_port(unsigned index, MMRESULT *result)
     if (!device->out)
         return nullptr;
 
-    std::vector<std::string> ports;
-    unsigned count = device->out->getPortCount();
-    for (unsigned i = 0; i < count; ++i) {
-        std::string name = device->out->getPortName(i);
-        if (!name.empty() && !is_own_port(name))
-            ports.push_back(name);
-    }
+    const std::vector<std::string> ports = other_ports(*device->out);
     *result = MMSYSERR_BADDEVICEID;
     if (index >= ports.size())
         return nullptr;
