@@ -45,6 +45,8 @@ MMRESULT midiOutReset(HMIDIOUT)
     return MMSYSERR_NOERROR;
 }
 
+MMRESULT platform_release_notes(HMIDIOUT) { return MMSYSERR_NOERROR; }
+
 MMRESULT midiOutShortMsg(HMIDIOUT, DWORD)
 {
     the_recording.arrival_ns.push_back(monotonic_ns());

@@ -11,9 +11,13 @@
 #include <cstdint>
 
 typedef uint32_t UINT;
+typedef uint16_t WORD;
 typedef uint32_t DWORD;
 typedef uintptr_t DWORD_PTR;
+typedef uintptr_t UINT_PTR;
 typedef UINT MMRESULT;
+typedef UINT MMVERSION;
+typedef char CHAR;
 typedef char *LPSTR;
 typedef struct midi_out_device *HMIDIOUT;
 
@@ -41,6 +45,25 @@ constexpr DWORD MHDR_DONE = 0x00000001;
 constexpr DWORD MHDR_PREPARED = 0x00000002;
 constexpr DWORD MHDR_INQUEUE = 0x00000004;
 constexpr DWORD CALLBACK_NULL = 0;
+constexpr UINT MAXPNAMELEN = 32;
+constexpr WORD MOD_MIDIPORT = 1;  // wTechnology of a hardware or system port
+constexpr WORD MOD_SWSYNTH = 7;   // wTechnology of a software synthesizer
+
+// What midiOutGetDevCaps tells of a device, in the layout of Windows' MIDIOUTCAPSA: the name is
+// the system's text, cut to the field at a character boundary (platform_device_name gives it
+// whole).
+struct MIDIOUTCAPS {
+    WORD wMid;
+    WORD wPid;
+    MMVERSION vDriverVersion;
+    CHAR szPname[MAXPNAMELEN];
+    WORD wTechnology;
+    WORD wVoices;
+    WORD wNotes;
+    WORD wChannelMask;
+    DWORD dwSupport;
+};
+typedef MIDIOUTCAPS MIDIOUTCAPSA;
 
 // The millisecond clock and the thread's sleep.
 MMRESULT timeBeginPeriod(UINT period_ms);
@@ -57,6 +80,25 @@ MMRESULT midiOutShortMsg(HMIDIOUT handle, DWORD message);
 MMRESULT midiOutPrepareHeader(HMIDIOUT handle, MIDIHDR *header, UINT size);
 MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR *header, UINT size);
 MMRESULT midiOutUnprepareHeader(HMIDIOUT handle, MIDIHDR *header, UINT size);
+
+// The devices midiOutOpen can open: device 0 and the ports present now, numbered as it numbers
+// them. A port that comes or goes between two calls shifts the numbers after it.
+UINT midiOutGetNumDevs();
+MMRESULT midiOutGetDevCaps(UINT_PTR device_id, MIDIOUTCAPS *caps, UINT size);
+inline MMRESULT midiOutGetDevCapsA(UINT_PTR device_id, MIDIOUTCAPSA *caps, UINT size)
+{
+    return midiOutGetDevCaps(device_id, caps, size);
+}
+
+// A device's whole name ("client:port" on JACK), cut only where buffer (size bytes, always
+// terminated) is too short. MMSYSERR_BADDEVICEID when there is no such device.
+MMRESULT platform_device_name(UINT device_id, char *buffer, UINT size);
 #endif
+
+// The end of a song: every note on the 16 channels turned off and the sustain pedal released,
+// the sounds left to die away. Windows' own midiOutReset does just this, and is what this calls
+// there; this layer's midiOutReset also cuts every sound at once (All Sound Off), which a stop
+// wants and the end of a song does not.
+MMRESULT platform_release_notes(HMIDIOUT handle);
 
 #endif

@@ -71,9 +71,23 @@ bool wait_until_due(const playback *state, const schedule &s, double gap_ms, DWO
     return !stop_requested(state);
 }
 
+// The start position in song time units; a start at or before the song's beginning (or not a
+// number) is 0, one beyond any real song is held where the sums below cannot overflow.
+int64_t start_units(double start)
+{
+    double units = start * (units_per_ms * 1000);
+    if (!(units > 0))
+        return 0;
+    return units < static_cast<double>(INT64_MAX / 4) ? static_cast<int64_t>(std::llround(units)) : INT64_MAX / 4;
+}
+
+// The anchor is the clock value at which the song reaches the start position: song_units is
+// the song time since then, negative while the events before the start are passed over.
 delivery_outcome play_list(playback *state, const smf_event *event, schedule &s)
 {
+    const int64_t start = start_units(state->start);
     int64_t position_units = 0;  // the song's exact time, for the position
+    s.song_units = -start;
     for (; event; event = event->next) {
         if (stop_requested(state)) {
             state->ending = SMF_PLAY_STOPPED;
@@ -83,31 +97,35 @@ delivery_outcome play_list(playback *state, const smf_event *event, schedule &s)
         // played as if such an event came at once, so that time never runs backwards.
         int64_t delta = event->delta > 0 ? event->delta : 0;
         int64_t units = delta * state->tempo;
-        double gap_ms = static_cast<double>(units) / 1000.0 / division;
         DWORD now = timeGetTime();
         DWORD late_ms = now - s.due_ms;
-        bool waited = state->start <= state->position;
-        double shown_position = state->position;  // the display shows the previous event's time
-        if (waited) {
-            s.song_units = add_saturating(s.song_units, units);
+        bool shown = state->start <= state->position;  // the display shows the previous event's time
+        double shown_position = state->position;
+        position_units = add_saturating(position_units, units);
+        state->position = static_cast<double>(position_units) / (units_per_ms * 1000);
+        int64_t since_start = add_saturating(s.song_units, units);
+        if (state->start <= state->position) {
+            // Played: due at its time after the start. The first one after passed-over events
+            // waits only for the part of its gap that lies after the start.
+            int64_t gap_units = s.song_units < 0 ? since_start : units;
+            s.song_units = since_start > 0 ? since_start : 0;
             s.due_ms = s.anchor_ms + static_cast<DWORD>(static_cast<uint64_t>(s.song_units / units_per_ms));
+            double gap_ms = static_cast<double>(gap_units > 0 ? gap_units : 0) / 1000.0 / division;
             if (!wait_until_due(state, s, gap_ms, late_ms)) {
                 state->ending = SMF_PLAY_STOPPED;
                 return DELIVERY_ABORT;
             }
         } else {
-            // Passed over: the song from here on is timed from now, so the first event at or
-            // after the start position is due at once and the gaps after it keep their lengths.
+            // Passed over at once: the song from here on is timed from now, so the gaps after
+            // the start keep their lengths however long the passed-over messages took to send.
             s.anchor_ms = now;
-            s.song_units = 0;
+            s.song_units = since_start;
             s.due_ms = now;
         }
-        position_units = add_saturating(position_units, units);
-        state->position = static_cast<double>(position_units) / (units_per_ms * 1000);
         delivery_outcome outcome = deliver_event(state, event);
         // The display follows the message it belongs to rather than going before it: printing
         // takes longer than the send, and the message is the one that is due.
-        if (waited && outcome != DELIVERY_ABORT)
+        if (shown && outcome != DELIVERY_ABORT)
             show_position(state, shown_position);
         if (outcome != DELIVERY_NEXT)
             return outcome;
@@ -159,7 +177,11 @@ int smf_play_with(const smf_writer *writer, smf_playback *request)
     delivery_outcome outcome = play_list(&state, writer->head, s);
     if (outcome == DELIVERY_END_OF_TRACK)
         show_position(&state, state.position);
-    midiOutReset(state.device);
+    // At the end of the song the last notes ring out; a stop or an error silences at once.
+    if (outcome == DELIVERY_END_OF_TRACK)
+        platform_release_notes(state.device);
+    else
+        midiOutReset(state.device);
     midiOutClose(state.device);
     delete[] state.sysex_buffer;  // only set when the device never gave a message back
     if (outcome == DELIVERY_END_OF_TRACK)

@@ -43,7 +43,8 @@ typedef struct smf_playback {
 SMF_API void smf_playback_init(smf_playback *playback);
 
 // Plays writer's list as smf_play does (the same schedule, display and texts unless quiet) and
-// returns how it ended, one of SMF_PLAY_*. The texts appear at once on a terminal whatever
+// returns how it ended, one of SMF_PLAY_*. At the end of the song the notes are turned off and
+// left to ring out; a stop or an error silences the device at once. The texts appear at once on a terminal whatever
 // buffering the program gave standard output.
 SMF_API int smf_play_with(const smf_writer *writer, smf_playback *playback);
 

@@ -9,6 +9,7 @@
 #endif
 
 #include "../stop.h"
+#include "render_clock.h"
 
 namespace {
 unsigned long saved_slack_ns = 0;
@@ -40,6 +41,9 @@ MMRESULT timeEndPeriod(UINT)
 
 DWORD timeGetTime()
 {
+    DWORD rendering_now;
+    if (render_clock_read(&rendering_now))
+        return rendering_now;
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
@@ -80,6 +84,8 @@ void platform_watch_stop(const int *flag)
 // every 50 ms, so that it too ends the sleep at once without any other thread waking us.
 void Sleep(DWORD ms)
 {
+    if (render_clock_sleep(ms))
+        return;
     timespec deadline;
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     deadline = add_ns(deadline, static_cast<long long>(ms) * 1000000LL);

@@ -2,7 +2,11 @@
 // over whole and synchronously, so a header is done as soon as midiOutLongMsg returns.
 #include "../midi_out.h"
 
+#include <cstring>
+#include <initializer_list>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "output_device.h"
 
@@ -28,6 +32,67 @@ MMRESULT midiOutOpen(HMIDIOUT *handle, UINT device_id, DWORD_PTR, DWORD_PTR, DWO
     return MMSYSERR_NOERROR;
 }
 
+namespace {
+// The names of all devices, device 0 first; empty when memory ran out.
+std::vector<std::string> device_names()
+{
+    try {
+        std::vector<std::string> names{synth_device_name};
+        for (std::string &port : list_port_names())
+            names.push_back(std::move(port));
+        return names;
+    } catch (const std::bad_alloc &) {
+        return {};
+    }
+}
+
+// Copies text into out (size bytes, size > 0), cut where it does not fit at the start of a
+// UTF-8 character rather than inside one.
+void copy_name(char *out, size_t size, const std::string &text)
+{
+    size_t length = text.size();
+    if (length >= size) {
+        length = size - 1;
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            --length;
+    }
+    std::memcpy(out, text.data(), length);
+    out[length] = '\0';
+}
+}  // namespace
+
+UINT midiOutGetNumDevs()
+{
+    return static_cast<UINT>(device_names().size());
+}
+
+MMRESULT midiOutGetDevCaps(UINT_PTR device_id, MIDIOUTCAPS *caps, UINT size)
+{
+    if (!caps || size == 0)
+        return MMSYSERR_INVALPARAM;
+    std::vector<std::string> names = device_names();
+    if (device_id >= names.size())
+        return MMSYSERR_BADDEVICEID;
+    MIDIOUTCAPS whole = {};
+    copy_name(whole.szPname, sizeof whole.szPname, names[device_id]);
+    whole.wTechnology = device_id == 0 ? MOD_SWSYNTH : MOD_MIDIPORT;
+    whole.wChannelMask = 0xFFFF;
+    // As on Windows, a smaller structure gets what fits of it.
+    std::memcpy(caps, &whole, size < sizeof whole ? size : sizeof whole);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT platform_device_name(UINT device_id, char *buffer, UINT size)
+{
+    if (!buffer || size == 0)
+        return MMSYSERR_INVALPARAM;
+    std::vector<std::string> names = device_names();
+    if (device_id >= names.size())
+        return MMSYSERR_BADDEVICEID;
+    copy_name(buffer, size, names[device_id]);
+    return MMSYSERR_NOERROR;
+}
+
 MMRESULT midiOutClose(HMIDIOUT handle)
 {
     if (!handle)
@@ -36,19 +101,34 @@ MMRESULT midiOutClose(HMIDIOUT handle)
     return MMSYSERR_NOERROR;
 }
 
-// Silences every channel: All Sound Off, All Notes Off and the sustain pedal released.
-MMRESULT midiOutReset(HMIDIOUT handle)
+namespace {
+// Sends each controller, with value 0, on every channel in turn.
+MMRESULT send_to_all_channels(HMIDIOUT handle, std::initializer_list<uint8_t> controllers)
 {
     if (!handle)
         return MMSYSERR_INVALHANDLE;
     bool ok = true;
     for (uint8_t channel = 0; channel < 16; ++channel) {
-        const uint8_t status = 0xB0 | channel;
-        const uint8_t messages[3][3] = {{status, 120, 0}, {status, 123, 0}, {status, 64, 0}};
-        for (const auto &m : messages)
-            ok = handle->out->send(m, 3) && ok;
+        for (uint8_t controller : controllers) {
+            const uint8_t message[3] = {static_cast<uint8_t>(0xB0 | channel), controller, 0};
+            ok = handle->out->send(message, 3) && ok;
+        }
     }
     return ok ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+}
+}  // namespace
+
+// Silences every channel: All Sound Off, All Notes Off and the sustain pedal released.
+MMRESULT midiOutReset(HMIDIOUT handle)
+{
+    return send_to_all_channels(handle, {120, 123, 64});
+}
+
+// All Notes Off and the sustain pedal released, without All Sound Off: notes end with their
+// release and the reverb they fed dies away.
+MMRESULT platform_release_notes(HMIDIOUT handle)
+{
+    return send_to_all_channels(handle, {123, 64});
 }
 
 // The length of a channel message by its status byte; 0 for bytes that start none.

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "../midi_out.h"
 
@@ -16,11 +18,17 @@ struct output_device {
     virtual bool send(const uint8_t *bytes, size_t length) = 0;
 };
 
+// Device 0's name, as midiOutGetDevCaps gives it.
+extern const char *const synth_device_name;
+
 // Device 0. Fails with a non-zero result when no synthesizer can be started here.
 std::unique_ptr<output_device> open_synth_device(MMRESULT *result);
 
 // Devices 1 to N: the system's MIDI output port number index (0-based) in the order the system
 // lists them. Fails with MMSYSERR_BADDEVICEID when there is no such port.
 std::unique_ptr<output_device> open_port_device(unsigned index, MMRESULT *result);
+
+// The names of the ports open_port_device opens, in its order; empty when there are none.
+std::vector<std::string> list_port_names();
 
 #endif

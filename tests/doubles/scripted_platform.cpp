@@ -141,6 +141,13 @@ MMRESULT midiOutReset(HMIDIOUT)
     return MMSYSERR_NOERROR;
 }
 
+// Recorded as a call of its own, like the reset, so that a test tells the two endings apart.
+MMRESULT platform_release_notes(HMIDIOUT)
+{
+    log_call("release");
+    return MMSYSERR_NOERROR;
+}
+
 static void record_message(std::vector<uint8_t> bytes, bool is_long)
 {
     scripted_platform &s = *current;

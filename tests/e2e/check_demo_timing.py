@@ -1,7 +1,8 @@
 """Checks what the receiver heard while the demo played on device 1.
 
 Expected: the reset (All Sound Off, All Notes Off, sustain off on each of the 16 channels), the
-twelve note messages byte for byte, then the reset again. Each note is timed against the first:
+twelve note messages byte for byte, then the release at the end of the song (All Notes Off and
+sustain off on each channel, without All Sound Off, so that the last notes ring out). Each note is timed against the first:
 its error against the due time, and the gap from the one before, must stay within one JACK
 period plus 10 ms. Prints the measured gaps and errors.
 """
@@ -12,6 +13,7 @@ TOLERANCE_MS = PERIOD_MS + 10
 DUE_MS = [0, 500, 500, 1000, 1000, 3000, 3000, 3500, 3500, 4000, 4000, 6000]
 NOTES = [bytes([status, key, 0x7F]) for key in (60, 62, 64, 60, 62, 64) for status in (0x90, 0x80)]
 RESET = [bytes([0xB0 | channel, controller, 0]) for channel in range(16) for controller in (120, 123, 64)]
+RELEASE = [bytes([0xB0 | channel, controller, 0]) for channel in range(16) for controller in (123, 64)]
 
 
 def read_arrivals(path):
@@ -28,15 +30,15 @@ def read_arrivals(path):
 def main():
     arrivals = read_arrivals(sys.argv[1])
     messages = [data for _, data in arrivals]
-    expected = RESET + NOTES + RESET
+    expected = RESET + NOTES + RELEASE
     if messages != expected:
         print("FAIL: heard %d messages, expected %d:" % (len(messages), len(expected)))
         for i, data in enumerate(messages):
             want = expected[i].hex(" ") if i < len(expected) else "-"
             print("  %3d  %-10s expected %s" % (i, data.hex(" "), want))
         return 1
-    print("heard the reset, the 12 notes byte for byte, then the reset with All Notes Off"
-          " (B0..BF 7B 00) at the end")
+    print("heard the reset, the 12 notes byte for byte, then All Notes Off and sustain off"
+          " (B0..BF 7B 00, B0..BF 40 00) without All Sound Off at the end")
 
     notes = [ms for ms, _ in arrivals[len(RESET):len(RESET) + len(NOTES)]]
     failed = False

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The demo flow on device 1 of a private JACK server, heard by an independent receiver: every
-# byte of the twelve notes in order, the gaps between them, and the reset before and after.
+# byte of the twelve notes in order, the gaps between them, the reset before and the release after.
 #   jack_demo_timing.sh PLAY_DEMO_ON MIDI_RECEIVER CHECK_SCRIPT
 source "$(dirname "$0")/e2e_lib.sh"
 play=$1 receiver=$2 check=$3

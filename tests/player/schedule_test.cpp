@@ -35,9 +35,9 @@ TEST(Schedule, DemoSongIsPlayedOnItsDueTimes)
         expected.push_back({0x80, key, 127});
     }
     EXPECT_EQ(bytes_of(p), expected);
-    // The end of track is due at 6000 too: the device is reset right after it.
+    // The end of track is due at 6000 too: the notes are released (not cut) right after it.
     ASSERT_GE(p.calls.size(), 2u);
-    EXPECT_EQ(p.call_names(), "open reset reset close");
+    EXPECT_EQ(p.call_names(), "open reset release close");
     EXPECT_EQ((p.calls[p.calls.size() - 2].at_us - start_us) / 1000, 6000u);
     EXPECT_EQ(p.period_depth, 0);
     // Sleeps of the gap less 2 ms, none for gaps of 0.
@@ -191,7 +191,7 @@ TEST(Schedule, EmptyListShowsZeroOnceAndUsesTheDevice)
     song s;
     std::string out = play(s);
     EXPECT_EQ(out, std::string("再生を開始します\n") + backspaces() + "0:00:00\n再生を終了します\n");
-    EXPECT_EQ(p.call_names(), "open reset reset close");
+    EXPECT_EQ(p.call_names(), "open reset release close");
     EXPECT_EQ(p.period_depth, 0);
 }
 

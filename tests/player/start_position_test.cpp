@@ -44,8 +44,10 @@ TEST(StartPosition, PassedOverPartIsSkippedAndChased)
                                {0xB0, 7, 100}, {0xC3, 5, 0}, {0xE0, 0, 80},  // chased, in order
                                {0x90, 62, 127}, {0x80, 62, 127},
                                {0x90, 64, 127}, {0x80, 64, 127}}));
-    // The first event at or after 1.6 s is due at once; the gaps after it keep their lengths.
-    EXPECT_EQ(p.message_ms(start_us), (std::vector<int64_t>{0, 0, 0, 0, 500, 500, 1000}));
+    // The passed-over part is sent at once; the note at 1.75 s waits the 0.15 s it lies after the
+    // start, and the gaps after it keep their lengths.
+    EXPECT_EQ(p.message_ms(start_us), (std::vector<int64_t>{0, 0, 0, 150, 650, 650, 1150}));
+    EXPECT_EQ(p.count("sleep"), 3);  // before 62 on and the two note-offs; none while passing over
     // Nothing is shown for the passed-over events; the display resumes after the first one.
     std::string b = backspaces();
     EXPECT_EQ(out, "再生を開始します\n" + b + "0:00:01" + b + "0:00:02" + b + "0:00:02" + b + "0:00:02" +
@@ -91,6 +93,47 @@ TEST(StartPosition, NoteReachingTheStartIsSentWithoutWaiting)
     play(s, 0.5);  // the note at exactly 0.5 s is the first one played
     EXPECT_EQ(bytes_of(p), (std::vector<std::vector<uint8_t>>{{0x90, 61, 1}, {0x90, 62, 1}}));
     EXPECT_EQ(p.message_ms(start_us), (std::vector<int64_t>{0, 500}));
+}
+
+// The first event played after the start waits for its own time minus the start, whatever came
+// before it; an event exactly at the start is played at once.
+struct first_wait_case {
+    const char *name;
+    void (*build)(song &);  // a song refers to its own records, so each case builds it in place
+    double start;
+    std::vector<std::vector<uint8_t>> bytes;
+    std::vector<int64_t> ms;
+};
+
+const first_wait_case first_wait_cases[] = {
+    {"nothing passed over: the note at 0.75 s waits 0.15 s",
+     [](song &s) { s.add(720, 0x90, 60, 1).add(480, 0x80, 60, 0).end(); },
+     0.6, {{0x90, 60, 1}, {0x80, 60, 0}}, {150, 650}},
+    {"a program at 0.25 s is chased at once, then the note waits",
+     [](song &s) { s.add(240, 0xC0, 5).add(480, 0x90, 60, 1).end(); },
+     0.6, {{0xC0, 5, 0}, {0x90, 60, 1}}, {0, 150}},
+    {"the tempo halves at 0.5 s: a note 192 ticks later is exactly at the start",
+     [](song &s) { s.add(480, 0x90, 59, 1).tempo(0, 250000).add(192, 0x90, 60, 1).end(); },
+     0.6, {{0x90, 60, 1}}, {0}},
+    {"the tempo halves at 0.5 s: a note 480 ticks later, at 0.75 s",
+     [](song &s) { s.add(480, 0x90, 59, 1).tempo(0, 250000).add(480, 0x90, 60, 1).end(); },
+     0.6, {{0x90, 60, 1}}, {150}},
+    {"triplets: fractional milliseconds after the start are kept",
+     [](song &s) { s.add(0, 0xB0, 7, 90).add(160, 0x90, 60, 1).add(160, 0x90, 61, 1).add(160, 0x90, 62, 1).end(); },
+     0.2, {{0xB0, 7, 90}, {0x90, 61, 1}, {0x90, 62, 1}}, {0, 133, 300}},
+};
+
+TEST(StartPosition, FirstEventAfterTheStartWaitsItsTimeMinusTheStart)
+{
+    for (const first_wait_case &c : first_wait_cases) {
+        SCOPED_TRACE(c.name);
+        scripted_platform &p = scripted_reset(start_ms);
+        song s;
+        c.build(s);
+        play(s, c.start);
+        EXPECT_EQ(bytes_of(p), c.bytes);
+        EXPECT_EQ(p.message_ms(start_us), c.ms);
+    }
 }
 
 }  // namespace

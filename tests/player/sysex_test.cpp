@@ -57,13 +57,13 @@ TEST(Sysex, EveryAnswerOfTheDevice)
 {
     const sysex_case cases[] = {
         {"taken at once", 0, 0, {}, long_completion::at_once, true, "",
-         "open reset prepare long unprepare reset close"},
+         "open reset prepare long unprepare release close"},
         {"still playing twice", 0, 0, {65, 65, 0}, long_completion::at_once, true, "",
-         "open reset prepare long unprepare unprepare unprepare reset close"},
+         "open reset prepare long unprepare unprepare unprepare release close"},
         {"done later from another thread", 0, 0, {}, long_completion::later_from_thread, true, "",
-         "open reset prepare long unprepare reset close"},
+         "open reset prepare long unprepare release close"},
         {"done later from another thread as the clock wraps", 0, 0, {}, long_completion::later_from_thread, true,
-         "", "open reset prepare long unprepare reset close", (1ull << 32) - 10},
+         "", "open reset prepare long unprepare release close", (1ull << 32) - 10},
         {"prepare fails", 7, 0, {}, long_completion::at_once, false, buffer_text,
          "open reset prepare reset close"},
         {"unprepare fails", 0, 0, {65, 5}, long_completion::at_once, false, error_text,

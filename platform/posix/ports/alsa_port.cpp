@@ -106,6 +106,19 @@ struct alsa_port final : output_device {
     }
 };
 
+// The sequencer's ports as RtMidi lists them, ours left out.
+std::vector<std::string> other_ports(RtMidiOut &out)
+{
+    std::vector<std::string> ports;
+    unsigned count = out.getPortCount();
+    for (unsigned i = 0; i < count; ++i) {
+        std::string name = out.getPortName(i);
+        if (!name.empty() && !is_own_port(name))
+            ports.push_back(name);
+    }
+    return ports;
+}
+
 // The name of the port at index among the sequencer's ports that are not ours, as RtMidi lists
 // them; empty when there is none.
 std::string listed_port(unsigned index, MMRESULT *result)
@@ -116,18 +129,25 @@ std::string listed_port(unsigned index, MMRESULT *result)
         *result = MMSYSERR_ERROR;
         return "";
     }
-    std::vector<std::string> ports;
-    unsigned count = lister->getPortCount();
-    for (unsigned i = 0; i < count; ++i) {
-        std::string name = lister->getPortName(i);
-        if (!name.empty() && !is_own_port(name))
-            ports.push_back(name);
-    }
+    std::vector<std::string> ports = other_ports(*lister);
     *result = MMSYSERR_BADDEVICEID;
     return index < ports.size() ? ports[index] : "";
 }
 
 }  // namespace
+
+std::vector<std::string> alsa_port_names()
+{
+    std::atomic<bool> failed{false};
+    std::unique_ptr<RtMidiOut> out = new_quiet_rtmidi(RtMidi::LINUX_ALSA, new_client_name(), &failed);
+    if (!out)
+        return {};
+    try {
+        return other_ports(*out);
+    } catch (const std::bad_alloc &) {
+        return {};
+    }
+}
 
 std::unique_ptr<output_device> open_alsa_port(unsigned index, MMRESULT *result)
 {

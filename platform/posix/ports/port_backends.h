@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <RtMidi.h>
 
@@ -39,5 +40,9 @@ bool alsa_sequencer_present();
 // MMSYSERR_BADDEVICEID when there is no such port (no server at all included).
 std::unique_ptr<output_device> open_alsa_port(unsigned index, MMRESULT *result);
 std::unique_ptr<output_device> open_jack_port(unsigned index, MMRESULT *result);
+
+// The ports each backend opens, by the index it takes: the system's names, ours left out.
+std::vector<std::string> alsa_port_names();
+std::vector<std::string> jack_port_names();
 
 #endif

@@ -119,3 +119,11 @@ std::unique_ptr<output_device> open_port_device(unsigned index, MMRESULT *result
         return open_alsa_port(index, result);
     return open_jack_port(index, result);
 }
+
+std::vector<std::string> list_port_names()
+{
+    silence_libraries();
+    if (alsa_sequencer_present())
+        return alsa_port_names();
+    return jack_port_names();
+}

@@ -8,6 +8,8 @@
 namespace {
 std::string wav_path;
 std::string chosen_soundfont;
+bool at_once = false;
+int open_failure = SYNTH_OPENED;
 
 int keep(std::string *setting, const char *path)
 {
@@ -27,7 +29,29 @@ const char *or_null(const std::string &setting)
 
 int platform_synth_render_to_wav(const char *path)
 {
+    at_once = false;
     return keep(&wav_path, path);
+}
+
+int platform_synth_render_to_wav_at_once(const char *path)
+{
+    at_once = path && *path;
+    return keep(&wav_path, path);
+}
+
+int platform_synth_open_failure(void)
+{
+    return open_failure;
+}
+
+bool synth_wav_at_once()
+{
+    return at_once;
+}
+
+void synth_note_open_failure(int why)
+{
+    open_failure = why;
 }
 
 int platform_synth_use_soundfont(const char *path)

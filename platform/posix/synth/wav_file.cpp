@@ -57,6 +57,23 @@ bool wav_begin(wav_file *wav, const char *path, uint32_t rate)
     return true;
 }
 
+bool wav_continue(wav_file *wav, const char *path, uint32_t rate, uint32_t frames)
+{
+    wav->rate = rate;
+    wav->frames = frames;
+    wav->failed = false;
+    wav->file = std::fopen(path, "r+b");
+    if (!wav->file)
+        return false;
+    long expected = header_size + static_cast<long>(frames) * bytes_per_frame;
+    if (std::fseek(wav->file, 0, SEEK_END) != 0 || std::ftell(wav->file) != expected) {
+        std::fclose(wav->file);
+        wav->file = nullptr;
+        return false;
+    }
+    return true;
+}
+
 void wav_append(wav_file *wav, const int16_t *samples, uint32_t frames)
 {
     // The samples are little-endian on every machine this layer runs on, as WAV wants them.

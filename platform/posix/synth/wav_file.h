@@ -16,6 +16,10 @@ struct wav_file {
 // be created; the record then holds no file.
 bool wav_begin(wav_file *wav, const char *path, uint32_t rate);
 
+// Opens path, which a wav_finish left with frames frames at this rate, to append more. False
+// (and no file held) when it is not there or not of that length.
+bool wav_continue(wav_file *wav, const char *path, uint32_t rate, uint32_t frames);
+
 // Appends frames interleaved left, right.
 void wav_append(wav_file *wav, const int16_t *samples, uint32_t frames);
 

@@ -1,5 +1,6 @@
 // A winmm.dll of our own, for running the unchanged demo program under wine, which has no MIDI
-// device. Device 0 opens and takes every message; each operation except the clock read is
+// device. Two devices are listed by name (in the system's code page, CP932); device 0 opens and
+// takes every message; each operation except the clock read is
 // appended as one line to a log (path in SMF_WINMM_LOG, else winmm_calls.log in the current
 // folder): "name argument milliseconds-since-load". The clock is the real one, so the program
 // plays at its true pace and the times in the log mean something to a reader.
@@ -86,6 +87,41 @@ UINT WINAPI timeEndPeriod(UINT period)
 DWORD WINAPI timeGetTime()
 {
     return clock_ms();
+}
+
+// The leading fields of the system's MIDIOUTCAPSA, all a program reads.
+constexpr UINT name_length = 32;
+struct midi_out_caps {
+    WORD wMid;
+    WORD wPid;
+    UINT vDriverVersion;
+    CHAR szPname[name_length];
+    WORD wTechnology;
+    WORD wVoices;
+    WORD wNotes;
+    WORD wChannelMask;
+    DWORD dwSupport;
+};
+
+// The names a system gives its devices, in its code page: a synthesizer and a Japanese port.
+const char *const device_names[] = {"Double Wavetable Synth", "ダブル外部音源ポート 1"};
+
+UINT WINAPI midiOutGetNumDevs()
+{
+    return 2;
+}
+
+UINT WINAPI midiOutGetDevCapsA(UINT_PTR device_id, midi_out_caps *caps, UINT size)
+{
+    if (device_id >= 2)
+        return bad_device_id;
+    if (!caps || size < sizeof *caps)
+        return invalid_param;
+    ZeroMemory(caps, sizeof *caps);
+    lstrcpynA(caps->szPname, device_names[device_id], name_length);
+    caps->wTechnology = device_id == 0 ? 7 : 1;  // a software synthesizer, a port
+    caps->wChannelMask = 0xFFFF;
+    return no_error;
 }
 
 UINT WINAPI midiOutOpen(midi_handle *handle, UINT device_id, DWORD_PTR, DWORD_PTR, DWORD)

@@ -1,0 +1,162 @@
+#include "options.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+bool all_digits(const std::string &text)
+{
+    if (text.empty())
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// Digits with an optional fraction ("15", "15.5"); below limit when there is one.
+bool parse_decimal(const std::string &text, double limit, double *value)
+{
+    size_t dot = text.find('.');
+    std::string whole = text.substr(0, dot);
+    if (!all_digits(whole) || (dot != std::string::npos && !all_digits(text.substr(dot + 1))))
+        return false;
+    if (whole.size() > 12)
+        return false;  // far beyond any song; keeps the value exact
+    *value = std::strtod(text.c_str(), nullptr);
+    return *value < limit;
+}
+
+// The value of an option: attached ("-d1", "--wav=x") or the next argument.
+bool take_value(const std::vector<std::string> &arguments, size_t *i, size_t name_length,
+                std::string *value)
+{
+    const std::string &argument = arguments[*i];
+    if (argument.size() > name_length) {
+        size_t from = name_length + (argument[name_length] == '=' && argument[1] == '-' ? 1 : 0);
+        *value = argument.substr(from);
+        return true;
+    }
+    if (*i + 1 >= arguments.size())
+        return false;
+    *value = arguments[++*i];
+    return true;
+}
+
+}  // namespace
+
+bool parse_device_number(const std::string &text, unsigned *number)
+{
+    if (!all_digits(text) || text.size() > 9)
+        return false;
+    *number = static_cast<unsigned>(std::strtoul(text.c_str(), nullptr, 10));
+    return true;
+}
+
+bool parse_start(const std::string &text, double *seconds)
+{
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (size_t colon; (colon = text.find(':', from)) != std::string::npos; from = colon + 1)
+        parts.push_back(text.substr(from, colon - from));
+    parts.push_back(text.substr(from));
+    if (parts.size() > 3)
+        return false;
+    double total = 0, value = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        bool last = i + 1 == parts.size();
+        // Hours or minutes lead and are whole; the parts after the first stay below 60.
+        if (!last && !all_digits(parts[i]))
+            return false;
+        if (i > 0 && parts[i].size() < 2)
+            return false;  // "1:5" is taken for a typing slip, not 1:05
+        if (!parse_decimal(parts[i], i == 0 ? 1e12 : 60.0, &value))
+            return false;
+        total = total * 60 + value;
+    }
+    *seconds = total;
+    return true;
+}
+
+int parse_options(const std::vector<std::string> &arguments, smfplay_options *options, std::string *error)
+{
+    struct valued {
+        const char *short_name, *long_name;
+        std::string *into;
+    };
+    std::string device, start;
+    bool device_given = false, start_given = false;
+    const valued with_values[] = {{"-d", "--device", &device}, {"-s", "--start", &start},
+                                  {nullptr, "--wav", &options->wav}, {nullptr, "--soundfont", &options->soundfont}};
+    bool only_files = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string &argument = arguments[i];
+        if (only_files || argument.empty() || argument[0] != '-' || argument == "-") {
+            options->files.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            only_files = true;
+            continue;
+        }
+        if (argument == "-l" || argument == "--list") {
+            options->list = true;
+            continue;
+        }
+        if (argument == "-h" || argument == "--help") {
+            options->help = true;
+            continue;
+        }
+        const valued *option = nullptr;
+        size_t name_length = 0;
+        for (const valued &v : with_values) {
+            if (v.short_name && argument.compare(0, 2, v.short_name) == 0)
+                option = &v, name_length = 2;
+            else if (argument == v.long_name || argument.compare(0, std::string(v.long_name).size() + 1,
+                                                                 std::string(v.long_name) + "=") == 0)
+                option = &v, name_length = std::string(v.long_name).size();
+            if (option)
+                break;
+        }
+        if (!option) {
+            *error = "不明なオプションです: " + argument;
+            return OPTIONS_BAD;
+        }
+        if (!take_value(arguments, &i, name_length, option->into) || option->into->empty()) {
+            *error = "オプションに値がありません: " + argument;
+            return OPTIONS_BAD;
+        }
+        device_given = device_given || option->into == &device;
+        start_given = start_given || option->into == &start;
+    }
+    if (device_given)
+        options->device = device;
+    if (start_given && !parse_start(start, &options->start)) {
+        *error = "開始位置が読めません (秒または分:秒で指定します): " + start;
+        return OPTIONS_BAD;
+    }
+    unsigned number = 0;
+    if (!options->wav.empty() && !(parse_device_number(options->device, &number) && number == 0)) {
+        *error = "--wav はデバイス0 (内蔵シンセサイザー) の音を書き出します: -d と一緒には使えません";
+        return OPTIONS_BAD;
+    }
+    if (options->files.empty() && !options->list && !options->help) {
+        *error = "再生するファイルを指定してください";
+        return OPTIONS_BAD;
+    }
+    return OPTIONS_OK;
+}
+
+const char *usage_text()
+{
+    return "使い方: smfplay [オプション] ファイル.mid...\n"
+           "  ファイルを順に再生します。\n"
+           "  -l, --list            MIDI出力デバイスの番号と名前を表示します\n"
+           "  -d, --device 番号|名前  再生するデバイス (既定は0: 内蔵シンセサイザー)。\n"
+           "                        名前は完全一致、なければ大文字小文字を区別しない部分一致\n"
+           "  -s, --start 位置      最初のファイルをこの位置から再生します (例: 75, 1.5, 1:15, 1:15.5)\n"
+           "  --wav ファイル.wav     デバイス0の音をスピーカーではなくWAVファイルに書き出します\n"
+           "  --soundfont ファイル   デバイス0で使うサウンドフォント (.sf2)\n"
+           "  -h, --help            この説明を表示します\n";
+}

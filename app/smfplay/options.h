@@ -1,0 +1,36 @@
+// The command line of smfplay: what it is asked to do, or why the asking is wrong.
+#ifndef APP_SMFPLAY_OPTIONS_H
+#define APP_SMFPLAY_OPTIONS_H
+
+#include <string>
+#include <vector>
+
+struct smfplay_options {
+    std::vector<std::string> files;  // played in this order
+    bool list = false;               // -l: list the devices and end
+    bool help = false;               // --help
+    std::string device = "0";        // -d: a device number or (part of) a name
+    double start = 0.0;              // -s: seconds into the first file
+    std::string wav;                 // --wav: render device 0 into this file
+    std::string soundfont;           // --soundfont: for device 0
+};
+
+enum {
+    OPTIONS_OK = 0,
+    OPTIONS_BAD = 2,  // the usage is wrong: *error says how; the program's exit status
+};
+
+// Reads the arguments after the program's name. On OPTIONS_BAD *error holds a one-line reason.
+int parse_options(const std::vector<std::string> &arguments, smfplay_options *options, std::string *error);
+
+// A start position: seconds ("75", "1.5"), m:ss ("1:15", "1:15.5") or h:mm:ss ("1:02:05").
+// False for anything else, a negative one included.
+bool parse_start(const std::string &text, double *seconds);
+
+// A device number: decimal digits only.
+bool parse_device_number(const std::string &text, unsigned *number);
+
+// The usage text, for --help and after a bad usage.
+const char *usage_text();
+
+#endif

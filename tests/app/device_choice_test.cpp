@@ -1,0 +1,71 @@
+// Choosing a device by name: an exact name first, otherwise a part of a name in any case that
+// only one device has; ambiguous and unknown names are refused.
+#include <gtest/gtest.h>
+
+#include "device_choice.h"
+
+namespace {
+
+const std::vector<std::string> devices = {
+    "FluidSynth built-in synthesizer",
+    "listener:in",
+    "listener:in 2",
+    "Roland SC-88:MIDI In",
+    "Roland SC-88 Pro:MIDI In",
+    "USB MIDI",
+    "USB MIDI",
+};
+
+struct choice_case {
+    const char *wanted;
+    int result;
+    unsigned index;  // when chosen
+};
+
+const choice_case cases[] = {
+    {"listener:in", DEVICE_CHOSEN, 1},             // exact, although "listener:in 2" contains it
+    {"LISTENER:IN 2", DEVICE_CHOSEN, 2},           // the only one containing it, in any case
+    {"in 2", DEVICE_CHOSEN, 2},
+    {"fluidsynth", DEVICE_CHOSEN, 0},
+    {"Built-In", DEVICE_CHOSEN, 0},
+    {"Roland SC-88:MIDI In", DEVICE_CHOSEN, 3},    // exact, and a part of no other
+    {"sc-88 pro", DEVICE_CHOSEN, 4},
+    {"sc-88", DEVICE_AMBIGUOUS, 0},                // a part of two names
+    {"listener", DEVICE_AMBIGUOUS, 0},
+    {"USB MIDI", DEVICE_AMBIGUOUS, 0},             // two devices of exactly this name
+    {"midi", DEVICE_AMBIGUOUS, 0},
+    {"timidity", DEVICE_UNKNOWN, 0},
+    {"listener:in 3", DEVICE_UNKNOWN, 0},
+    {"listener in", DEVICE_UNKNOWN, 0},
+};
+
+TEST(DeviceChoice, ByNameExactFirstThenTheOnlyPartInAnyCase)
+{
+    for (const choice_case &c : cases) {
+        SCOPED_TRACE(c.wanted);
+        unsigned index = 99;
+        EXPECT_EQ(choose_device(devices, c.wanted, &index), c.result);
+        if (c.result == DEVICE_CHOSEN) {
+            EXPECT_EQ(index, c.index);
+        }
+    }
+}
+
+TEST(DeviceChoice, NoDevicesKnowNoName)
+{
+    unsigned index = 0;
+    EXPECT_EQ(choose_device({}, "listener", &index), DEVICE_UNKNOWN);
+}
+
+TEST(DeviceChoice, CaseFoldingLeavesOtherBytesAlone)
+{
+    // UTF-8 names: only ASCII letters fold, so no byte of a Japanese name matches another's.
+    const std::vector<std::string> names = {"内蔵シンセサイザー", "外部音源"};
+    unsigned index = 9;
+    EXPECT_EQ(choose_device(names, "シンセ", &index), DEVICE_CHOSEN);
+    EXPECT_EQ(index, 0u);
+    EXPECT_EQ(choose_device(names, "音源", &index), DEVICE_CHOSEN);
+    EXPECT_EQ(index, 1u);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// smfplay's command line: good usages and what they ask for, bad ones refused with status 2,
+// and the forms of a start position.
+#include <gtest/gtest.h>
+
+#include "options.h"
+
+namespace {
+
+struct usage_case {
+    std::vector<std::string> arguments;
+    int result;
+    std::vector<std::string> files;
+    std::string device;
+    double start;
+    std::string wav;
+    bool list;
+};
+
+const usage_case usages[] = {
+    {{"a.mid"}, OPTIONS_OK, {"a.mid"}, "0", 0, "", false},
+    {{"a.mid", "b.mid"}, OPTIONS_OK, {"a.mid", "b.mid"}, "0", 0, "", false},
+    {{"-d", "2", "a.mid"}, OPTIONS_OK, {"a.mid"}, "2", 0, "", false},
+    {{"-d2", "a.mid"}, OPTIONS_OK, {"a.mid"}, "2", 0, "", false},
+    {{"--device=listener:in", "a.mid"}, OPTIONS_OK, {"a.mid"}, "listener:in", 0, "", false},
+    {{"a.mid", "-d", "SC-88"}, OPTIONS_OK, {"a.mid"}, "SC-88", 0, "", false},
+    {{"-s", "75", "a.mid"}, OPTIONS_OK, {"a.mid"}, "0", 75, "", false},
+    {{"-s", "1:15.5", "a.mid"}, OPTIONS_OK, {"a.mid"}, "0", 75.5, "", false},
+    {{"--wav", "out.wav", "a.mid"}, OPTIONS_OK, {"a.mid"}, "0", 0, "out.wav", false},
+    {{"--wav=out.wav", "-d", "0", "a.mid"}, OPTIONS_OK, {"a.mid"}, "0", 0, "out.wav", false},
+    {{"-l"}, OPTIONS_OK, {}, "0", 0, "", true},
+    {{"--", "-d.mid"}, OPTIONS_OK, {"-d.mid"}, "0", 0, "", false},
+    {{"-"}, OPTIONS_OK, {"-"}, "0", 0, "", false},
+    {{}, OPTIONS_BAD, {}, "0", 0, "", false},                      // nothing to play
+    {{"-d"}, OPTIONS_BAD, {}, "0", 0, "", false},                  // a value missing
+    {{"a.mid", "-s"}, OPTIONS_BAD, {}, "0", 0, "", false},
+    {{"-d", "", "a.mid"}, OPTIONS_BAD, {}, "0", 0, "", false},     // an empty value
+    {{"-x", "a.mid"}, OPTIONS_BAD, {}, "0", 0, "", false},         // unknown options
+    {{"--wavs", "x", "a.mid"}, OPTIONS_BAD, {}, "0", 0, "", false},
+    {{"-s", "1:75", "a.mid"}, OPTIONS_BAD, {}, "0", 0, "", false}, // a start that is no time
+    {{"-s", "-5", "a.mid"}, OPTIONS_BAD, {}, "0", 0, "", false},
+    {{"--wav", "o.wav", "-d", "1", "a.mid"}, OPTIONS_BAD, {}, "0", 0, "", false},  // only device 0 renders
+    {{"--wav", "o.wav", "-d", "listener", "a.mid"}, OPTIONS_BAD, {}, "0", 0, "", false},
+};
+
+TEST(SmfplayOptions, GoodAndBadUsages)
+{
+    for (const usage_case &c : usages) {
+        std::string joined;
+        for (const std::string &a : c.arguments) joined += "[" + a + "]";
+        SCOPED_TRACE(joined);
+        smfplay_options options;
+        std::string error;
+        ASSERT_EQ(parse_options(c.arguments, &options, &error), c.result);
+        if (c.result != OPTIONS_OK) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(options.files, c.files);
+        EXPECT_EQ(options.device, c.device);
+        EXPECT_DOUBLE_EQ(options.start, c.start);
+        EXPECT_EQ(options.wav, c.wav);
+        EXPECT_EQ(options.list, c.list);
+    }
+}
+
+TEST(SmfplayOptions, HelpNeedsNoFile)
+{
+    smfplay_options options;
+    std::string error;
+    EXPECT_EQ(parse_options({"--help"}, &options, &error), OPTIONS_OK);
+    EXPECT_TRUE(options.help);
+}
+
+TEST(SmfplayOptions, StartPositionForms)
+{
+    const struct {
+        const char *text;
+        bool ok;
+        double seconds;
+    } forms[] = {
+        {"75", true, 75},       {"1.5", true, 1.5},    {"0", true, 0},          {"1:15", true, 75},
+        {"1:15.5", true, 75.5}, {"0:00", true, 0},     {"12:00", true, 720},    {"1:02:05", true, 3725},
+        {"90:00", true, 5400},  {"", false, 0},        {"abc", false, 0},       {"1:5", false, 0},
+        {"1:60", false, 0},     {"1:", false, 0},      {":15", false, 0},       {"1.5:00", false, 0},
+        {"1:2:3:4", false, 0},  {"-1", false, 0},      {"1e3", false, 0},       {"inf", false, 0},
+        {"1.", false, 0},       {".5", false, 0},      {"1:15:", false, 0},     {"1:00:60", false, 0},
+    };
+    for (const auto &f : forms) {
+        SCOPED_TRACE(f.text);
+        double seconds = -1;
+        EXPECT_EQ(parse_start(f.text, &seconds), f.ok);
+        if (f.ok) {
+            EXPECT_DOUBLE_EQ(seconds, f.seconds);
+        }
+    }
+}
+
+}  // namespace
