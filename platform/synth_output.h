@@ -33,6 +33,7 @@ enum {
     SYNTH_NO_SOUND_OUTPUT = 2,   // no audio output could be started
     SYNTH_FILE_NOT_CREATED = 3,  // the WAV file cannot be created or continued
     SYNTH_NO_MEMORY = 4,
+    SYNTH_NOT_BUILT = 5,         // this build has no built-in synthesizer (made without FluidSynth)
 };
 int platform_synth_open_failure(void);
 

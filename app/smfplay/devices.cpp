@@ -68,6 +68,10 @@ void explain_open_failure(unsigned device_id)
         case SYNTH_NO_SOUND_OUTPUT:
             std::fprintf(stderr, "音声出力が見つかりません。--wav ファイル.wav でWAVファイルに書き出せます。\n");
             return;
+        case SYNTH_NOT_BUILT:
+            std::fprintf(stderr, "このビルドには内蔵シンセサイザーがありません (FluidSynth なしでビルドされました)。"
+                                 "-l で他のデバイスを表示できます。\n");
+            return;
         case SYNTH_FILE_NOT_CREATED:
             std::fprintf(stderr, "WAVファイルを作成できません。\n");
             return;

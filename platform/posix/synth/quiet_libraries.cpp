@@ -2,7 +2,9 @@
 // between its lines. A failure to open still shows, as the player's own message.
 #include "quiet_libraries.h"
 
+#ifdef SMF_HAVE_ALSA
 #include <alsa/asoundlib.h>
+#endif
 #include <fluidsynth.h>
 #include <glib.h>
 
@@ -10,7 +12,9 @@ namespace {
 
 void ignore_fluid_message(int, const char *, void *) {}
 
+#ifdef SMF_HAVE_ALSA
 void ignore_alsa_error(const char *, int, const char *, int, const char *, ...) {}
+#endif
 
 void ignore_glib_message(const gchar *, GLogLevelFlags, const gchar *, gpointer) {}
 
@@ -20,7 +24,9 @@ void quiet_audio_libraries()
 {
     for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)
         fluid_set_log_function(level, ignore_fluid_message, nullptr);
+#ifdef SMF_HAVE_ALSA
     snd_lib_error_set_handler(ignore_alsa_error);
+#endif
     // libinstpatch, which FluidSynth asks about files its own loader refuses, reports through
     // GLib with no log domain of its own; once per process is enough.
     static const bool glib_quiet = [] {
