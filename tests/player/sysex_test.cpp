@@ -8,6 +8,7 @@
 
 #include "song_builder.h"
 #include "temp_files.h"
+#include "sysex_messages.h"
 
 namespace {
 
@@ -109,22 +110,6 @@ TEST(Sysex, WaitForANeverDoneMessageIsBounded)
     uint64_t reset_at = resets[1];
     EXPECT_GE(reset_at, 1000000u + 1000000u);
     EXPECT_LE(reset_at, 1000000u + 1003000u);
-}
-
-// F0, count data bytes (0, 1, 2, ... wrapping at 128), F7: the bytes a device receives.
-std::vector<uint8_t> message_of(size_t count)
-{
-    std::vector<uint8_t> message{0xF0};
-    for (size_t i = 0; i < count; ++i)
-        message.push_back(static_cast<uint8_t>(i % 128));
-    message.push_back(0xF7);
-    return message;
-}
-
-std::vector<uint8_t> joined(std::vector<uint8_t> a, const std::vector<uint8_t> &b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
 }
 
 // Messages composed with the writer reach the device whole, each once and in order, between

@@ -6,32 +6,12 @@
 #include <vector>
 
 #include "smf_writer.h"
+#include "song_on_file.h"
 #include "temp_files.h"
 
 namespace {
 
-class Composing : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        path = temp_path("compose.mid");
-        writer = smf_open(path.c_str());
-        ASSERT_NE(writer, nullptr);
-    }
-    void TearDown() override
-    {
-        smf_close(writer);
-        std::remove(path.c_str());
-    }
-    std::vector<uint8_t> track_bytes()
-    {
-        std::fflush(writer->file);
-        std::vector<uint8_t> all = read_file(path);
-        return std::vector<uint8_t>(all.begin() + 22, all.end());
-    }
-    std::string path;
-    smf_writer *writer = nullptr;
-};
+class Composing : public song_on_file {};
 
 TEST_F(Composing, RefusalCodesComeInTheirOrder)
 {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "smf_writer.h"
+#include "song_on_file.h"
 #include "temp_files.h"
 
 namespace {
@@ -48,29 +49,7 @@ TEST(ReverseBytes, ReversesInPlace)
     EXPECT_EQ(std::vector<uint8_t>(three, three + 3), (std::vector<uint8_t>{3, 2, 1}));
 }
 
-// A writer on a temporary file; the bytes after the 22-byte header are what the tests look at.
-class Recording : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        path = temp_path("events.mid");
-        writer = smf_open(path.c_str());
-        ASSERT_NE(writer, nullptr);
-    }
-    void TearDown() override
-    {
-        if (writer) smf_close(writer);
-        std::remove(path.c_str());
-    }
-    std::vector<uint8_t> track_bytes()
-    {
-        std::fflush(writer->file);
-        std::vector<uint8_t> all = read_file(path);
-        return std::vector<uint8_t>(all.begin() + 22, all.end());
-    }
-    std::string path;
-    smf_writer *writer = nullptr;
-};
+class Recording : public song_on_file {};
 
 TEST_F(Recording, FirstEventIsHeadAndTailWithDeltaZero)
 {

@@ -9,48 +9,13 @@
 
 #include "list_builder.h"
 #include "smf_writer.h"
+#include "song_on_file.h"
 #include "temp_files.h"
+#include "sysex_messages.h"
 
 namespace {
 
-// F0, count data bytes (0, 1, 2, ... wrapping at 128), F7.
-std::vector<uint8_t> message_of(size_t count)
-{
-    std::vector<uint8_t> message{0xF0};
-    for (size_t i = 0; i < count; ++i)
-        message.push_back(static_cast<uint8_t>(i % 128));
-    message.push_back(0xF7);
-    return message;
-}
-
-std::vector<uint8_t> joined(std::vector<uint8_t> a, const std::vector<uint8_t> &b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-class Sysex : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        path = temp_path("sysex.mid");
-        writer = smf_open(path.c_str());
-        ASSERT_NE(writer, nullptr);
-    }
-    void TearDown() override
-    {
-        smf_close(writer);
-        std::remove(path.c_str());
-    }
-    std::vector<uint8_t> track_bytes()
-    {
-        std::fflush(writer->file);
-        std::vector<uint8_t> all = read_file(path);
-        return std::vector<uint8_t>(all.begin() + 22, all.end());
-    }
-    std::string path;
-    smf_writer *writer = nullptr;
-};
+class Sysex : public song_on_file {};
 
 struct written_case {
     const char *what;
