@@ -98,3 +98,40 @@ e2e_check_demo_file() {
   fi
   echo "test.mid: $(stat -c %s "$1") bytes, as expected"
 }
+
+# Runs command $3 in folder $2 in a real terminal (a private tmux server, 80x12, UTF-8) until it
+# prints "exit status"; meanwhile collects in e2e_positions the distinct h:mm:ss texts seen on
+# screen line $1. Then checks that the screen reads $4 exactly and that at least $5 positions were
+# seen (the display rewrites itself in place). Sets e2e_screen_status to 0 or 1.
+e2e_watch_screen() {
+  local line_no=$1 folder=$2 command=$3 expected=$4 least=$5 screen line
+  e2e_tmux_socket="$e2e_work/tmux.sock"
+  tmux -u -S "$e2e_tmux_socket" -f /dev/null new-session -d -x 80 -y 12 -c "$folder" \
+    "$command; echo \"exit status \$?\"; sleep 600"
+  e2e_pids+=("$(tmux -S "$e2e_tmux_socket" display-message -p '#{pid}')")
+  trap 'tmux -S "$e2e_tmux_socket" kill-server 2>/dev/null || true; e2e_cleanup' EXIT
+  e2e_positions=()
+  for _ in $(seq 300); do
+    screen=$(tmux -S "$e2e_tmux_socket" capture-pane -p)
+    line=$(printf '%s\n' "$screen" | sed -n "${line_no}p" | sed 's/ *$//')
+    if [[ $line =~ ^[0-9]+:[0-9][0-9]:[0-9][0-9]$ ]] && [[ " ${e2e_positions[*]-} " != *" $line "* ]]; then
+      e2e_positions+=("$line")
+    fi
+    if grep -q "exit status" <<<"$screen"; then break; fi
+    sleep 0.05
+  done
+  e2e_screen_status=0
+  screen=$(tmux -S "$e2e_tmux_socket" capture-pane -p | sed 's/ *$//' | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}')
+  echo "the screen at the end:"
+  printf '%s\n' "$screen" | sed 's/^/  | /'
+  if [ "$screen" != "$expected" ]; then
+    echo "FAIL: expected the screen to read:"
+    printf '%s\n' "$expected" | sed 's/^/  | /'
+    e2e_screen_status=1
+  fi
+  echo "positions seen on line $line_no while playing: ${e2e_positions[*]-none}"
+  if [ "${#e2e_positions[@]}" -lt "$least" ]; then
+    echo "FAIL: the position line did not change in place while playing"
+    e2e_screen_status=1
+  fi
+}
