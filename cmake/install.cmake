@@ -8,6 +8,9 @@ if(NOT BUILD_SHARED_LIBS)
   # Static libraries carry their dependencies to the program that links them: the platform
   # layer travels with the player.
   list(APPEND smf_installed_targets smf_platform smf_platform_clock smf_platform_api)
+  set_target_properties(smf_platform PROPERTIES EXPORT_NAME platform)
+  set_target_properties(smf_platform_clock PROPERTIES EXPORT_NAME platform_clock)
+  set_target_properties(smf_platform_api PROPERTIES EXPORT_NAME platform_api)
 endif()
 
 install(TARGETS ${smf_installed_targets}
