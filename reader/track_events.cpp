@@ -56,7 +56,7 @@ bool read_channel_message(const load_context &context, track_cursor *cursor, uin
 // F0 <length> <bytes> and F7 <length> <bytes>, or FF <type> <length> <bytes>: recorded whole.
 bool read_sized_event(const load_context &context, track_cursor *cursor, const char *too_long)
 {
-    uint32_t length;
+    uint32_t length = 0;
     if (!read_quantity(context, cursor, &length))
         return false;
     if (length > cursor->end - cursor->at)
