@@ -11,13 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "bench_songs.h"
 #include "recording_device.h"
 #include "smf_player.h"
 #include "smf_writer.h"
@@ -25,70 +25,6 @@
 namespace {
 
 FILE *report = stderr;  // stdout carries the player's own console texts
-
-struct song_plan {
-    std::string name;
-    smf_writer *writer;
-    std::string path;
-    std::vector<int64_t> exact_ns;  // song time of each sent message from the first event
-};
-
-// Song time of every channel message in the writer's list, in nanoseconds, exactly.
-std::vector<int64_t> exact_times(const smf_writer *writer)
-{
-    std::vector<int64_t> times;
-    int64_t tempo = 500000;
-    int64_t units = 0;  // delta x tempo summed; 480 of them per microsecond
-    for (const smf_event *e = writer->head; e; e = e->next) {
-        units += static_cast<int64_t>(e->delta) * tempo;
-        if (e->status == 0xFF && e->data1 == 0x51 && e->extra)
-            tempo = e->extra[0] * 65536 + e->extra[1] * 256 + e->extra[2];
-        else if (e->status < 0xF0)
-            times.push_back(units * 1000 / 480);
-    }
-    return times;
-}
-
-void add_event(smf_writer *w, int32_t ticks, int index)
-{
-    smf_advance(w, ticks);
-    smf_message3(w, index % 2 ? 0x80 : 0x90, 0, 60, 100);
-}
-
-song_plan mixed_song(int events)
-{
-    song_plan plan{"mixed", nullptr, "/tmp/timing_bench_mixed.mid", {}};
-    plan.writer = smf_open(plan.path.c_str());
-    std::mt19937 random(20261212);
-    // At 480000 us a quarter one tick is one millisecond.
-    const int32_t whole_ms[] = {0, 0, 1, 1, 2, 2, 3, 3, 5, 5, 10, 10, 50, 125, 500};
-    const int32_t at_499680[] = {48, 120, 48, 120, 480};  // 49.97, 124.92, 499.68 ms
-    int n = 0;
-    while (n < events) {
-        smf_put_tempo(plan.writer, 480000);
-        for (int i = 0; i < 40 && n < events; ++i, ++n)
-            add_event(plan.writer, whole_ms[random() % 15], n);
-        smf_put_tempo(plan.writer, 500000);  // triplet eighths: 160 ticks, 166.67 ms
-        for (int i = 0; i < 10 && n < events; ++i, ++n)
-            add_event(plan.writer, 160, n);
-        smf_put_tempo(plan.writer, 499680);
-        for (int i = 0; i < 10 && n < events; ++i, ++n)
-            add_event(plan.writer, at_499680[random() % 5], n);
-    }
-    plan.exact_ns = exact_times(plan.writer);
-    return plan;
-}
-
-song_plan long_song(int minutes)
-{
-    song_plan plan{"long", nullptr, "/tmp/timing_bench_long.mid", {}};
-    plan.writer = smf_open(plan.path.c_str());
-    int events = minutes * 60 * 3 * 2;  // triplet eighths at 120 a minute: six a second
-    for (int n = 0; n < events; ++n)
-        add_event(plan.writer, n == 0 ? 0 : 160, n);
-    plan.exact_ns = exact_times(plan.writer);
-    return plan;
-}
 
 struct stats {
     double median_us, p99_us, p999_us, max_us, min_us;
@@ -226,8 +162,7 @@ void run_song(song_plan plan, const std::string &folder)
     std::fprintf(report, "  ratio player/alternative: median %.3f  p99 %.3f\n", mine.median_us / alt.median_us,
                 mine.p99_us / alt.p99_us);
     write_histogram(folder, plan.name, player, alternative);
-    smf_close(plan.writer);
-    std::remove(plan.path.c_str());
+    song_close(plan);
 }
 
 }  // namespace
