@@ -3,11 +3,14 @@
 The receiver stamps on CLOCK_MONOTONIC_RAW (jack_get_time), the player schedules on
 CLOCK_MONOTONIC; the two run apart by the time adjustment's slew (tens of ppm: a fraction of a
 millisecond over a song), so each due time is carried over with the line through the probe's
-pairs of readings of both clocks. Prints one row: the spread of arrival minus due, and of
+pairs of readings of both clocks. The player's due times are whole milliseconds from its start
+reading, which truncates: a message due at the start is due when the player started (its first
+reset), not at the start of that millisecond. Prints one row: the spread of arrival minus due, and of
 arrival minus send (the port's own share).
 
     jack_timing_report.py HEARD STAMPS PERIOD SONG LABEL
 """
+import os
 import sys
 
 
@@ -53,9 +56,12 @@ def main():
     late = []  # arrival minus due, ms
     lag = []   # arrival minus send, ms
     for (arrival, _), (raw, _, _), exact in zip(song_heard, sends, due):
-        due_raw = raw_of_mono((full_ms + exact // 1000000) * 1000000)
+        due_raw = raw_of_mono(max((full_ms + exact // 1000000) * 1000000, anchor_ns))
         late.append((arrival - due_raw) / 1e6)
         lag.append((arrival - raw) / 1e6)
+    if os.environ.get("VERBOSE"):
+        for i, (x, y) in enumerate(zip(late, lag)):
+            print("  %4d  due %10.3f ms  arrival-due %7.3f  arrival-send %7.3f" % (i, due[i] / 1e6, x, y))
     late_sorted = sorted(late)
     median = late_sorted[len(late) // 2]
     outside = sum(1 for x in late if abs(x - median) > 0.1)
