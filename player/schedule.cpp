@@ -8,6 +8,7 @@
 #include "playback.h"
 #include "smf_player.h"
 #include "console.h"
+#include "realtime.h"
 #include "stop.h"
 
 namespace {
@@ -71,11 +72,29 @@ bool wait_until_due(const playback *state, const schedule &s, double gap_ms, DWO
     return !stop_requested(state);
 }
 
+// The position display after a message waits until the messages due in the same millisecond
+// have gone too: printing takes longer than a send (10 to 60 us on a terminal), and a chord's
+// notes belong together. The screen ends up showing what it showed when each message was
+// followed by its display; only the displays that the next one overwrote at once are left out.
+struct pending_display {
+    bool due = false;
+    double position = 0.0;
+};
+
+void show_pending(const playback *state, pending_display &display)
+{
+    if (display.due)
+        show_position(state, display.position);
+    display.due = false;
+}
+
 delivery_outcome play_list(playback *state, const smf_event *event, schedule &s)
 {
     int64_t position_units = 0;  // the song's exact time, for the position
+    pending_display display;
     for (; event; event = event->next) {
         if (stop_requested(state)) {
+            show_pending(state, display);
             state->ending = SMF_PLAY_STOPPED;
             return DELIVERY_ABORT;
         }
@@ -91,7 +110,10 @@ delivery_outcome play_list(playback *state, const smf_event *event, schedule &s)
         if (waited) {
             s.song_units = add_saturating(s.song_units, units);
             s.due_ms = s.anchor_ms + static_cast<DWORD>(static_cast<uint64_t>(s.song_units / units_per_ms));
+            if (not_yet(now, s.due_ms))
+                show_pending(state, display);
             if (!wait_until_due(state, s, gap_ms, late_ms)) {
+                show_pending(state, display);
                 state->ending = SMF_PLAY_STOPPED;
                 return DELIVERY_ABORT;
             }
@@ -107,11 +129,17 @@ delivery_outcome play_list(playback *state, const smf_event *event, schedule &s)
         delivery_outcome outcome = deliver_event(state, event);
         // The display follows the message it belongs to rather than going before it: printing
         // takes longer than the send, and the message is the one that is due.
-        if (waited && outcome != DELIVERY_ABORT)
-            show_position(state, shown_position);
-        if (outcome != DELIVERY_NEXT)
+        if (waited && outcome != DELIVERY_ABORT) {
+            display.due = true;
+            display.position = shown_position;
+        }
+        if (outcome != DELIVERY_NEXT) {
+            if (outcome == DELIVERY_END_OF_TRACK)
+                show_pending(state, display);
             return outcome;
+        }
     }
+    show_pending(state, display);
     return DELIVERY_END_OF_TRACK;
 }
 
@@ -145,6 +173,10 @@ int smf_play_with(const smf_writer *writer, smf_playback *request)
     }
     // Another thread's stop request must cut this thread's sleeps short.
     platform_watch_stop(&request->stop);
+    // Real-time scheduling where allowed, only while playing: the device's own threads, started
+    // when it opened and stopped when it closes, keep theirs.
+    platform_realtime realtime;
+    platform_realtime_begin(&realtime);
     schedule s;
     s.anchor_ms = timeGetTime();
     s.song_units = 0;
@@ -158,6 +190,7 @@ int smf_play_with(const smf_writer *writer, smf_playback *request)
     if (outcome == DELIVERY_END_OF_TRACK)
         show_position(&state, state.position);
     midiOutReset(state.device);
+    platform_realtime_end(&realtime);
     midiOutClose(state.device);
     delete[] state.sysex_buffer;  // only set when the device never gave a message back
     if (outcome == DELIVERY_END_OF_TRACK)

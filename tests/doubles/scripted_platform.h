@@ -17,6 +17,7 @@ struct scripted_message {
     uint64_t at_us;               // virtual clock when it was handed to the device
     std::vector<uint8_t> bytes;   // a short message's bytes (three), or a long message whole
     bool is_long;
+    bool realtime = false;        // sent while the thread held real-time scheduling
 };
 
 struct scripted_call {
@@ -50,6 +51,7 @@ struct scripted_platform {
     std::vector<scripted_message> messages;
     std::vector<scripted_call> calls;
     int period_depth = 0;   // timeBeginPeriod minus timeEndPeriod
+    int realtime_depth = 0; // platform_realtime_begin minus platform_realtime_end
     bool device_open = false;
     std::atomic<bool> clock_frozen{false};
     std::atomic<bool> stop{false};

@@ -46,10 +46,10 @@ TEST(StartPosition, PassedOverPartIsSkippedAndChased)
                                {0x90, 64, 127}, {0x80, 64, 127}}));
     // The first event at or after 1.6 s is due at once; the gaps after it keep their lengths.
     EXPECT_EQ(p.message_ms(start_us), (std::vector<int64_t>{0, 0, 0, 0, 500, 500, 1000}));
-    // Nothing is shown for the passed-over events; the display resumes after the first one.
+    // Nothing is shown for the passed-over events; the display resumes after the first one, once
+    // the messages due with it (the next note-on) have gone too.
     std::string b = backspaces();
-    EXPECT_EQ(out, "再生を開始します\n" + b + "0:00:01" + b + "0:00:02" + b + "0:00:02" + b + "0:00:02" +
-                       b + "0:00:02\n再生を終了します\n");
+    EXPECT_EQ(out, "再生を開始します\n" + b + "0:00:02" + b + "0:00:02" + b + "0:00:02\n再生を終了します\n");
 }
 
 TEST(StartPosition, TempoChangeBeforeTheStartStillApplies)
