@@ -59,7 +59,7 @@ bool wait_until_due(const playback *state, const schedule &s, double gap_ms, DWO
         double left = gap_ms - 2.0;
         do {
             double piece = left < longest_sleep_ms ? left : longest_sleep_ms;
-            Sleep(static_cast<DWORD>(piece));
+            platform_sleep(static_cast<unsigned>(piece));
             left -= piece;
             if (stop_requested(state))
                 return false;

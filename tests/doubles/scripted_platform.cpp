@@ -92,7 +92,7 @@ DWORD timeGetTime()
     return now;
 }
 
-void Sleep(DWORD ms)
+void platform_sleep(unsigned ms)
 {
     log_call("sleep", ms);
     current->now_us += ms * 1000ull + current->sleep_overshoot_us;

@@ -36,7 +36,7 @@ struct scripted_platform {
     // The clock, in microseconds, never wrapping; timeGetTime returns its milliseconds mod 2^32.
     uint64_t now_us = 0;
     uint64_t read_cost_us = 1;         // each clock read moves the clock on by this much
-    uint64_t sleep_overshoot_us = 0;   // each Sleep lasts this much longer than asked
+    uint64_t sleep_overshoot_us = 0;   // each sleep lasts this much longer than asked
     uint64_t reset_cost_us = 0;        // midiOutReset takes this long
     std::map<size_t, uint64_t> stall_after_message_us;  // after message n (0-based), jump the clock
 
