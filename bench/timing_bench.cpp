@@ -4,20 +4,34 @@
 // the obvious alternative (sleep to each absolute deadline with clock_nanosleep, no polling) for
 // comparison. Prints error statistics, drift and processor share; writes a histogram (PNG, via
 // gnuplot) beside the text.
-// Usage: timing_bench [--events N] [--long-minutes M] [--out FOLDER]
+//
+// The mixed song is played under four conditions, side by side with the alternative under the
+// same one: idle and loaded (N busy processes, started and stopped by PID), each with real-time
+// scheduling refused (as for a user without permission: CAP_SYS_NICE out of the thread's
+// effective set, RLIMIT_RTPRIO at 0) and allowed (the player asks for it itself; the
+// alternative's loop is raised the same way). Several repetitions, since one run can catch a
+// host stall.
+// Usage: timing_bench [--events N] [--long-minutes M] [--out FOLDER] [--load N] [--repeat K]
+// (without --repeat the mixed song is played once, as the player schedules itself by default)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <random>
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench_songs.h"
+#include "realtime.h"
 #include "recording_device.h"
 #include "smf_player.h"
 #include "smf_writer.h"
@@ -25,70 +39,6 @@
 namespace {
 
 FILE *report = stderr;  // stdout carries the player's own console texts
-
-struct song_plan {
-    std::string name;
-    smf_writer *writer;
-    std::string path;
-    std::vector<int64_t> exact_ns;  // song time of each sent message from the first event
-};
-
-// Song time of every channel message in the writer's list, in nanoseconds, exactly.
-std::vector<int64_t> exact_times(const smf_writer *writer)
-{
-    std::vector<int64_t> times;
-    int64_t tempo = 500000;
-    int64_t units = 0;  // delta x tempo summed; 480 of them per microsecond
-    for (const smf_event *e = writer->head; e; e = e->next) {
-        units += static_cast<int64_t>(e->delta) * tempo;
-        if (e->status == 0xFF && e->data1 == 0x51 && e->extra)
-            tempo = e->extra[0] * 65536 + e->extra[1] * 256 + e->extra[2];
-        else if (e->status < 0xF0)
-            times.push_back(units * 1000 / 480);
-    }
-    return times;
-}
-
-void add_event(smf_writer *w, int32_t ticks, int index)
-{
-    smf_advance(w, ticks);
-    smf_message3(w, index % 2 ? 0x80 : 0x90, 0, 60, 100);
-}
-
-song_plan mixed_song(int events)
-{
-    song_plan plan{"mixed", nullptr, "/tmp/timing_bench_mixed.mid", {}};
-    plan.writer = smf_open(plan.path.c_str());
-    std::mt19937 random(20261212);
-    // At 480000 us a quarter one tick is one millisecond.
-    const int32_t whole_ms[] = {0, 0, 1, 1, 2, 2, 3, 3, 5, 5, 10, 10, 50, 125, 500};
-    const int32_t at_499680[] = {48, 120, 48, 120, 480};  // 49.97, 124.92, 499.68 ms
-    int n = 0;
-    while (n < events) {
-        smf_put_tempo(plan.writer, 480000);
-        for (int i = 0; i < 40 && n < events; ++i, ++n)
-            add_event(plan.writer, whole_ms[random() % 15], n);
-        smf_put_tempo(plan.writer, 500000);  // triplet eighths: 160 ticks, 166.67 ms
-        for (int i = 0; i < 10 && n < events; ++i, ++n)
-            add_event(plan.writer, 160, n);
-        smf_put_tempo(plan.writer, 499680);
-        for (int i = 0; i < 10 && n < events; ++i, ++n)
-            add_event(plan.writer, at_499680[random() % 5], n);
-    }
-    plan.exact_ns = exact_times(plan.writer);
-    return plan;
-}
-
-song_plan long_song(int minutes)
-{
-    song_plan plan{"long", nullptr, "/tmp/timing_bench_long.mid", {}};
-    plan.writer = smf_open(plan.path.c_str());
-    int events = minutes * 60 * 3 * 2;  // triplet eighths at 120 a minute: six a second
-    for (int n = 0; n < events; ++n)
-        add_event(plan.writer, n == 0 ? 0 : 160, n);
-    plan.exact_ns = exact_times(plan.writer);
-    return plan;
-}
 
 struct stats {
     double median_us, p99_us, p999_us, max_us, min_us;
@@ -101,10 +51,11 @@ stats summarize(std::vector<double> errors_us)
     return {at(0.5), at(0.99), at(0.999), errors_us.back(), errors_us.front()};
 }
 
+// Processor time of the calling thread: the one that plays.
 double cpu_seconds()
 {
     rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(RUSAGE_THREAD, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
@@ -139,6 +90,9 @@ run_result play_with_player(const song_plan &plan)
 
 run_result play_with_nanosleep(const song_plan &plan)
 {
+    // Scheduled as the player schedules itself, so that the two compare under the same rules.
+    platform_realtime realtime;
+    platform_realtime_begin(&realtime);
     std::vector<int64_t> arrivals;
     arrivals.reserve(plan.exact_ns.size());
     double cpu0 = cpu_seconds();
@@ -152,6 +106,7 @@ run_result play_with_nanosleep(const song_plan &plan)
     }
     double wall = (monotonic_ns() - start) / 1e9;
     run_result r{{}, {}, (cpu_seconds() - cpu0) / wall};
+    platform_realtime_end(&realtime);
     for (size_t i = 0; i < arrivals.size(); ++i) {
         double error = (arrivals[i] - start - plan.exact_ns[i]) / 1e3;
         r.vs_target_us.push_back(error);
@@ -226,8 +181,172 @@ void run_song(song_plan plan, const std::string &folder)
     std::fprintf(report, "  ratio player/alternative: median %.3f  p99 %.3f\n", mine.median_us / alt.median_us,
                 mine.p99_us / alt.p99_us);
     write_histogram(folder, plan.name, player, alternative);
-    smf_close(plan.writer);
-    std::remove(plan.path.c_str());
+    song_close(plan);
+}
+
+// ---- Conditions: a competing load, real-time scheduling refused or allowed -----------------
+
+// Busy processes, each spinning on a core, started and stopped by their PIDs.
+std::vector<pid_t> start_load(int count)
+{
+    std::vector<pid_t> pids;
+    for (int i = 0; i < count; ++i) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the benchmark
+            for (;;)
+                __asm__ __volatile__("" ::: "memory");
+        }
+        if (pid > 0)
+            pids.push_back(pid);
+    }
+    return pids;
+}
+
+void stop_load(const std::vector<pid_t> &pids)
+{
+    for (pid_t pid : pids)
+        kill(pid, SIGKILL);
+    for (pid_t pid : pids)
+        waitpid(pid, nullptr, 0);
+}
+
+// Real-time scheduling refused to this thread as to a user without permission, and given back.
+struct refusal {
+    rlimit saved_limit{};
+    bool dropped_capability = false;
+};
+
+bool set_capability(bool on)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const uint32_t bit = 1u << CAP_SYS_NICE;
+    if (on && !(data[0].permitted & bit))
+        return false;
+    data[0].effective = on ? data[0].effective | bit : data[0].effective & ~bit;
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+bool has_capability()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    return syscall(SYS_capget, &header, data) == 0 && (data[0].effective & (1u << CAP_SYS_NICE));
+}
+
+void refuse_realtime(refusal *r)
+{
+    getrlimit(RLIMIT_RTPRIO, &r->saved_limit);
+    rlimit none = r->saved_limit;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_RTPRIO, &none);
+    r->dropped_capability = has_capability() && set_capability(false);
+}
+
+void allow_realtime(const refusal &r)
+{
+    if (r.dropped_capability)
+        set_capability(true);
+    setrlimit(RLIMIT_RTPRIO, &r.saved_limit);
+}
+
+// Whether this thread would get real-time scheduling now.
+bool realtime_granted()
+{
+    platform_realtime probe;
+    platform_realtime_begin(&probe);
+    bool granted = probe.raised;
+    platform_realtime_end(&probe);
+    return granted;
+}
+
+struct condition {
+    const char *name;
+    bool loaded;
+    bool realtime;
+};
+
+struct condition_row {
+    stats player, alternative;
+    double player_cpu, alternative_cpu;
+    bool realtime_granted;
+};
+
+condition_row run_condition(const song_plan &plan, const condition &c, int load)
+{
+    refusal r;
+    if (!c.realtime)
+        refuse_realtime(&r);
+    condition_row row{};
+    row.realtime_granted = realtime_granted();
+    std::vector<pid_t> busy = c.loaded ? start_load(load) : std::vector<pid_t>{};
+    if (c.loaded)
+        usleep(200000);  // the load spreads over the cores
+    run_result player = play_with_player(plan);
+    run_result alternative = play_with_nanosleep(plan);
+    stop_load(busy);
+    if (!c.realtime)
+        allow_realtime(r);
+    row.player = summarize(player.vs_target_us);
+    row.alternative = summarize(alternative.vs_target_us);
+    row.player_cpu = player.cpu_share;
+    row.alternative_cpu = alternative.cpu_share;
+    return row;
+}
+
+void run_conditions(song_plan plan, int load, int repeat)
+{
+    const condition conditions[] = {
+        {"idle, real-time refused", false, false},
+        {"idle, real-time allowed", false, true},
+        {"loaded, real-time refused", true, false},
+        {"loaded, real-time allowed", true, true},
+    };
+    double length_s = plan.exact_ns.empty() ? 0 : plan.exact_ns.back() / 1e9;
+    std::fprintf(report, "\n%s song, %zu messages over %.1f s, under competition: %d busy processes in the"
+                         " loaded rows; %d repetitions\n", plan.name.c_str(), plan.exact_ns.size(), length_s, load, repeat);
+    std::fprintf(report, "  arrival after the due millisecond (player) or deadline (clock_nanosleep), us;"
+                         " ratio = player / clock_nanosleep; cpu = share of a core of the playing thread\n");
+    std::fprintf(report, "  %-3s %-27s %-3s %9s %9s %9s | %9s %9s %9s | %6s %6s | %6s %6s\n", "rep", "condition", "rt",
+                 "median", "p99", "max", "median", "p99", "max", "median", "p99", "cpu %", "cpu %");
+    std::fprintf(report, "  %-3s %-27s %-3s %29s | %29s | %13s | %6s %6s\n", "", "", "", "player", "clock_nanosleep",
+                 "ratio", "player", "alt.");
+    std::vector<std::vector<condition_row>> rows(sizeof conditions / sizeof conditions[0]);
+    for (int k = 1; k <= repeat; ++k) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            condition_row row = run_condition(plan, conditions[i], load);
+            rows[i].push_back(row);
+            std::fprintf(report, "  %-3d %-27s %-3s %9.1f %9.1f %9.1f | %9.1f %9.1f %9.1f | %6.2f %6.2f | %6.2f %6.2f\n", k,
+                         conditions[i].name, row.realtime_granted ? "yes" : "no", row.player.median_us, row.player.p99_us,
+                         row.player.max_us, row.alternative.median_us, row.alternative.p99_us, row.alternative.max_us,
+                         row.player.median_us / row.alternative.median_us, row.player.p99_us / row.alternative.p99_us,
+                         row.player_cpu * 100, row.alternative_cpu * 100);
+            std::fflush(report);
+        }
+    }
+    // One line per condition for a table: every repetition's p99, player and alternative.
+    std::fprintf(report, "\n  | condition | player median | player p99 (each run) | clock_nanosleep p99 (same runs) |"
+                         " player cpu |\n  |---|---|---|---|---|\n");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        std::string medians, p99s, alternative_p99s;
+        double cpu = 0;
+        for (const condition_row &row : rows[i]) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%s%.1f", medians.empty() ? "" : " / ", row.player.median_us);
+            medians += text;
+            std::snprintf(text, sizeof text, "%s%.0f", p99s.empty() ? "" : " / ", row.player.p99_us);
+            p99s += text;
+            std::snprintf(text, sizeof text, "%s%.0f", alternative_p99s.empty() ? "" : " / ", row.alternative.p99_us);
+            alternative_p99s += text;
+            cpu += row.player_cpu * 100 / rows[i].size();
+        }
+        std::fprintf(report, "  | %s | %s us | %s us | %s us | %.2f %% |\n", conditions[i].name, medians.c_str(),
+                     p99s.c_str(), alternative_p99s.c_str(), cpu);
+    }
+    song_close(plan);
 }
 
 }  // namespace
@@ -236,18 +355,24 @@ int main(int argc, char **argv)
 {
     int events = 2000;
     int long_minutes = 10;
+    int load = 2;
+    int repeat = 0;  // 0: the mixed song once, as it plays by default, with its histogram
     std::string folder = ".";
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--events")) events = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--long-minutes")) long_minutes = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--out")) folder = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--load")) load = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--repeat")) repeat = std::atoi(argv[i + 1]);
     }
     // The player's console texts go nowhere; the report goes to the original standard output.
     report = fdopen(dup(fileno(stdout)), "w");
     if (!report || !std::freopen("/dev/null", "w", stdout))
         return 1;
     std::fprintf(report, "timing: arrival at the device minus target, real clock and Sleep; seed 20261212\n");
-    if (events > 0)
+    if (events > 0 && repeat > 0)
+        run_conditions(mixed_song(events), load < 0 ? 0 : load, repeat);
+    else if (events > 0)
         run_song(mixed_song(events), folder);
     if (long_minutes > 0)
         run_song(long_song(long_minutes), folder);

@@ -11,9 +11,15 @@ void platform_catch_interrupts();
 bool platform_stop_requested();
 
 // The stop request of the playback on the calling thread, besides interrupts: while *flag is
-// watched, Sleep on this thread returns within 50 ms of *flag becoming non-zero. Null stops
-// watching. Where the system's own Sleep is used (Windows), the player's polling sees it.
+// watched, platform_sleep on this thread returns within 50 ms of *flag becoming non-zero. Null
+// stops watching.
 void platform_watch_stop(const int *flag);
+
+// The player's sleep: ms milliseconds on the calling thread, never shorter than asked unless a
+// stop was requested meanwhile, in which case it returns within 50 ms (at once on an interrupt).
+// On POSIX it is Sleep; on Windows the system's Sleep cannot be cut short, so this waits on an
+// event the console handler signals, in pieces of at most 50 ms to the same end.
+void platform_sleep(unsigned ms);
 
 // When an interrupt was caught, ends the process the way that interrupt would have (so the
 // caller sees the conventional status of an interrupted program); otherwise returns.

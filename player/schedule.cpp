@@ -8,6 +8,7 @@
 #include "playback.h"
 #include "smf_player.h"
 #include "console.h"
+#include "realtime.h"
 #include "stop.h"
 
 namespace {
@@ -58,7 +59,7 @@ bool wait_until_due(const playback *state, const schedule &s, double gap_ms, DWO
         double left = gap_ms - 2.0;
         do {
             double piece = left < longest_sleep_ms ? left : longest_sleep_ms;
-            Sleep(static_cast<DWORD>(piece));
+            platform_sleep(static_cast<unsigned>(piece));
             left -= piece;
             if (stop_requested(state))
                 return false;
@@ -69,6 +70,22 @@ bool wait_until_due(const playback *state, const schedule &s, double gap_ms, DWO
             return false;
     }
     return !stop_requested(state);
+}
+
+// The position display after a message waits until the messages due in the same millisecond
+// have gone too: printing takes longer than a send (10 to 60 us on a terminal), and a chord's
+// notes belong together. The screen ends up showing what it showed when each message was
+// followed by its display; only the displays that the next one overwrote at once are left out.
+struct pending_display {
+    bool due = false;
+    double position = 0.0;
+};
+
+void show_pending(const playback *state, pending_display &display)
+{
+    if (display.due)
+        show_position(state, display.position);
+    display.due = false;
 }
 
 // The start position in song time units; a start at or before the song's beginning (or not a
@@ -88,8 +105,10 @@ delivery_outcome play_list(playback *state, const smf_event *event, schedule &s)
     const int64_t start = start_units(state->start);
     int64_t position_units = 0;  // the song's exact time, for the position
     s.song_units = -start;
+    pending_display display;
     for (; event; event = event->next) {
         if (stop_requested(state)) {
+            show_pending(state, display);
             state->ending = SMF_PLAY_STOPPED;
             return DELIVERY_ABORT;
         }
@@ -111,7 +130,10 @@ delivery_outcome play_list(playback *state, const smf_event *event, schedule &s)
             s.song_units = since_start > 0 ? since_start : 0;
             s.due_ms = s.anchor_ms + static_cast<DWORD>(static_cast<uint64_t>(s.song_units / units_per_ms));
             double gap_ms = static_cast<double>(gap_units > 0 ? gap_units : 0) / 1000.0 / division;
+            if (not_yet(now, s.due_ms))
+                show_pending(state, display);
             if (!wait_until_due(state, s, gap_ms, late_ms)) {
+                show_pending(state, display);
                 state->ending = SMF_PLAY_STOPPED;
                 return DELIVERY_ABORT;
             }
@@ -125,11 +147,17 @@ delivery_outcome play_list(playback *state, const smf_event *event, schedule &s)
         delivery_outcome outcome = deliver_event(state, event);
         // The display follows the message it belongs to rather than going before it: printing
         // takes longer than the send, and the message is the one that is due.
-        if (shown && outcome != DELIVERY_ABORT)
-            show_position(state, shown_position);
-        if (outcome != DELIVERY_NEXT)
+        if (shown && outcome != DELIVERY_ABORT) {
+            display.due = true;
+            display.position = shown_position;
+        }
+        if (outcome != DELIVERY_NEXT) {
+            if (outcome == DELIVERY_END_OF_TRACK)
+                show_pending(state, display);
             return outcome;
+        }
     }
+    show_pending(state, display);
     return DELIVERY_END_OF_TRACK;
 }
 
@@ -165,6 +193,10 @@ int smf_play_with(const smf_writer *writer, smf_playback *request)
     }
     // Another thread's stop request must cut this thread's sleeps short.
     platform_watch_stop(&request->stop);
+    // Real-time scheduling where allowed, only while playing: the device's own threads, started
+    // when it opened and stopped when it closes, keep theirs.
+    platform_realtime realtime;
+    platform_realtime_begin(&realtime);
     schedule s;
     s.anchor_ms = timeGetTime();
     s.song_units = 0;
@@ -182,6 +214,7 @@ int smf_play_with(const smf_writer *writer, smf_playback *request)
         platform_release_notes(state.device);
     else
         midiOutReset(state.device);
+    platform_realtime_end(&realtime);
     midiOutClose(state.device);
     delete[] state.sysex_buffer;  // only set when the device never gave a message back
     if (outcome == DELIVERY_END_OF_TRACK)

@@ -119,3 +119,8 @@ void Sleep(DWORD ms)
             return;
     }
 }
+
+void platform_sleep(unsigned ms)
+{
+    Sleep(ms);
+}

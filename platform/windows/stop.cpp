@@ -1,4 +1,5 @@
-// The stop request. The console calls the handler on a thread of its own, hence the atomic.
+// The stop request, and the player's sleep that it cuts short. The console calls the handler on
+// a thread of its own, hence the atomics.
 #include "../stop.h"
 
 #include <atomic>
@@ -9,18 +10,55 @@
 
 namespace {
 std::atomic<bool> interrupted{false};
+// Signalled by the handler so that a sleep of seconds ends at once; made once, never closed.
+std::atomic<HANDLE> wake_sleeper{nullptr};
+// The stop flag of the playback on this thread (platform_watch_stop), or null.
+thread_local const int *watched_stop = nullptr;
+constexpr unsigned watch_piece_ms = 50;
+
+HANDLE sleeper_event()
+{
+    HANDLE event = wake_sleeper.load();
+    if (event)
+        return event;
+    HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // manual reset: stays signalled
+    if (!made)
+        return nullptr;
+    if (!wake_sleeper.compare_exchange_strong(event, made)) {
+        CloseHandle(made);
+        return event;
+    }
+    return made;
 }
+
+bool stop_seen()
+{
+    return interrupted.load() || (watched_stop && __atomic_load_n(watched_stop, __ATOMIC_ACQUIRE));
+}
+
+long long now_us()
+{
+    LARGE_INTEGER count, frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    return count.QuadPart / frequency.QuadPart * 1000000LL +
+           count.QuadPart % frequency.QuadPart * 1000000LL / frequency.QuadPart;
+}
+}  // namespace
 
 BOOL WINAPI console_interrupt(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
         return FALSE;
     interrupted.store(true);
+    if (HANDLE wake = wake_sleeper.load())
+        SetEvent(wake);
     return TRUE;
 }
 
 void platform_catch_interrupts()
 {
+    sleeper_event();
     SetConsoleCtrlHandler(console_interrupt, TRUE);
 }
 
@@ -37,8 +75,28 @@ void platform_finish_interrupt()
         std::exit(static_cast<int>(STATUS_CONTROL_C_EXIT));
 }
 
-// The system's Sleep cannot be cut short from another thread; the player looks at the request
-// between its sleeps and polls.
-void platform_watch_stop(const int *)
+void platform_watch_stop(const int *flag)
 {
+    watched_stop = flag;
+}
+
+// Waits to the same end as Sleep(ms) would, in pieces of at most 50 ms so that the watched flag
+// is seen, on the handler's event so that an interrupt is seen at once. Each piece is waited for
+// in whole milliseconds, so it never ends before the time asked.
+void platform_sleep(unsigned ms)
+{
+    const long long end = now_us() + static_cast<long long>(ms) * 1000;
+    HANDLE wake = wake_sleeper.load();
+    for (;;) {
+        if (stop_seen())
+            return;
+        const long long left_us = end - now_us();
+        if (left_us <= 0)
+            return;
+        long long piece = (left_us + 999) / 1000;
+        if (piece > watch_piece_ms)
+            piece = watch_piece_ms;
+        if (!wake || WaitForSingleObject(wake, static_cast<DWORD>(piece)) == WAIT_FAILED)
+            Sleep(static_cast<DWORD>(piece));
+    }
 }

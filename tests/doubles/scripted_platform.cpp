@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "realtime.h"
 #include "stop.h"
 
 struct midi_out_device {
@@ -91,7 +92,7 @@ DWORD timeGetTime()
     return now;
 }
 
-void Sleep(DWORD ms)
+void platform_sleep(unsigned ms)
 {
     log_call("sleep", ms);
     scripted_platform &s = *current;
@@ -151,7 +152,7 @@ MMRESULT platform_release_notes(HMIDIOUT)
 static void record_message(std::vector<uint8_t> bytes, bool is_long)
 {
     scripted_platform &s = *current;
-    s.messages.push_back({s.now_us, std::move(bytes), is_long});
+    s.messages.push_back({s.now_us, std::move(bytes), is_long, s.realtime_depth > 0});
     auto stall = s.stall_after_message_us.find(s.messages.size() - 1);
     if (stall != s.stall_after_message_us.end())
         s.now_us += stall->second;
@@ -221,6 +222,21 @@ MMRESULT midiOutUnprepareHeader(HMIDIOUT, MIDIHDR *header, UINT size)
     if (result == MMSYSERR_NOERROR)
         header->dwFlags &= ~MHDR_PREPARED;
     return result;
+}
+
+// Real-time scheduling is only counted, so that tests see it held while playing and given back.
+void platform_realtime_begin(platform_realtime *state)
+{
+    *state = platform_realtime{};
+    state->raised = true;
+    ++current->realtime_depth;
+}
+
+void platform_realtime_end(platform_realtime *state)
+{
+    if (state->raised)
+        --current->realtime_depth;
+    state->raised = false;
 }
 
 void platform_catch_interrupts() {}

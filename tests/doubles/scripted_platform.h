@@ -18,6 +18,7 @@ struct scripted_message {
     uint64_t at_us;               // virtual clock when it was handed to the device
     std::vector<uint8_t> bytes;   // a short message's bytes (three), or a long message whole
     bool is_long;
+    bool realtime = false;        // sent while the thread held real-time scheduling
 };
 
 struct scripted_call {
@@ -36,7 +37,7 @@ struct scripted_platform {
     // The clock, in microseconds, never wrapping; timeGetTime returns its milliseconds mod 2^32.
     uint64_t now_us = 0;
     uint64_t read_cost_us = 1;         // each clock read moves the clock on by this much
-    uint64_t sleep_overshoot_us = 0;   // each Sleep lasts this much longer than asked
+    uint64_t sleep_overshoot_us = 0;   // each sleep lasts this much longer than asked
     uint64_t reset_cost_us = 0;        // midiOutReset takes this long
     std::map<size_t, uint64_t> stall_after_message_us;  // after message n (0-based), jump the clock
 
@@ -51,6 +52,7 @@ struct scripted_platform {
     std::vector<scripted_message> messages;
     std::vector<scripted_call> calls;
     int period_depth = 0;   // timeBeginPeriod minus timeEndPeriod
+    int realtime_depth = 0; // platform_realtime_begin minus platform_realtime_end
     bool device_open = false;
     std::atomic<bool> clock_frozen{false};
     std::atomic<bool> stop{false};

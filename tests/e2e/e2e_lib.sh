@@ -55,12 +55,13 @@ e2e_cleanup() {
 trap e2e_cleanup EXIT
 trap 'exit 143' TERM INT
 
-# Starts a private JACK server called $1 on the dummy driver (synchronous, 256 frames at 48 kHz)
-# and waits until it answers. Clients of this shell reach it and never start one of their own.
+# Starts a private JACK server called $1 on the dummy driver (synchronous, $2 frames a period,
+# 256 unless given, at 48 kHz) and waits until it answers. Clients of this shell reach it and
+# never start one of their own.
 e2e_start_jack() {
   e2e_jack_name=$1
   export JACK_DEFAULT_SERVER=$1 JACK_NO_START_SERVER=1
-  jackd -n "$1" --port-max 64 -S -t 2000 -d dummy -r 48000 -p 256 -C 0 -P 0 \
+  jackd -n "$1" --port-max 64 -S -t 2000 -d dummy -r 48000 -p "${2:-256}" -C 0 -P 0 \
     </dev/null >"$e2e_work/jackd.log" 2>&1 &
   e2e_jack_pid=$!
   e2e_pids+=("$e2e_jack_pid")

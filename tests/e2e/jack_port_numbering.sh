@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Device numbers against a private JACK server: none while no port exists, then 1 and 2 in the
 # order the server lists the ports, 3 refused; notes and system exclusive messages (whole, as one
-# message) reach the port they were sent to, and so does a burst of more than the backend holds
-# at once; a port that lost its receiver refuses sends.
+# message, up to what one JACK event holds; a longer one is refused) reach the port they were sent
+# to, and so does a burst of more than one period's buffer holds; a port that lost its receiver
+# refuses sends.
 #   jack_port_numbering.sh PORT_PROBE MIDI_RECEIVER CHECK_SCRIPT
 source "$(dirname "$0")/e2e_lib.sh"
 probe=$1 receiver=$2 check=$3
@@ -39,7 +40,8 @@ ask "note 1 61" "note 1: ok"
 ask "note 2 62" "note 2: ok"
 ask "sysex 1 6" "sysex 1: ok"
 ask "sysex 2 3000" "sysex 2: ok"
-ask "sysex 1 20000" "sysex 1: failed"   # more than the JACK backend can carry at once
+ask "sysex 1 20000" "sysex 1: ok"
+ask "sysex 1 65536" "sysex 1: failed"   # more than one JACK event can hold (32,720 bytes)
 ask "burst 1 6000" "burst 1: 6000 ok"   # more than fits in the backend's buffer at once
 sleep 0.1
 
@@ -54,7 +56,7 @@ exec {PROBE[1]}>&-
 wait "$PROBE_PID" || true
 e2e_stop "${e2e_pids[2]}"   # the first receiver
 
-/usr/bin/python3 "$check" "$e2e_work/first.txt" "90 3d 7f" "f0 7d 00 01 02 f7" "burst 6000" "90 40 7f" ||
+/usr/bin/python3 "$check" "$e2e_work/first.txt" "90 3d 7f" "f0 7d 00 01 02 f7" "sysex 20000" "burst 6000" "90 40 7f" ||
   status=1
 /usr/bin/python3 "$check" "$e2e_work/second.txt" "90 3e 7f" "sysex 3000" || status=1
 if [ -s "$e2e_work/stderr.txt" ]; then echo "FAIL: noise on standard error:"; cat "$e2e_work/stderr.txt"; status=1; fi

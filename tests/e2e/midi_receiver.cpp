@@ -1,7 +1,10 @@
 // An independent MIDI receiver on a JACK server: one MIDI input port, NAME:in. Every message that
-// arrives is printed as a line "MICROSECONDS: hex bytes", the time being jack_get_time when the
-// server handed it over: CLOCK_MONOTONIC_RAW on Linux, not CLOCK_MONOTONIC (the two part by as much
-// as time adjustment has slewed the latter since boot). Runs until SIGTERM or SIGINT.
+// arrives is printed as a line "MICROSECONDS: hex bytes", the time being that of its frame: the
+// cycle's first frame plus the event's offset in it, turned into jack_get_time's clock by the
+// server's own estimate of when each frame falls (jack_frames_to_time), so a message's place
+// within its period shows. That clock is CLOCK_MONOTONIC_RAW on Linux, not CLOCK_MONOTONIC (the
+// two part by as much as time adjustment has slewed the latter since boot). Runs until SIGTERM
+// or SIGINT.
 //
 //   midi_receiver NAME
 #include <jack/jack.h>
@@ -21,23 +24,22 @@ struct arrival {
     uint32_t size;  // bytes follow in the ring buffer
 };
 
+jack_client_t *client;
 jack_port_t *input;
-jack_nframes_t rate = 48000;
 jack_ringbuffer_t *ring;
 volatile sig_atomic_t stopping = 0;
 volatile sig_atomic_t lost = 0;
 
 int on_cycle(jack_nframes_t frames, void *)
 {
-    jack_time_t cycle_start = jack_get_time();
+    const jack_nframes_t first_frame = jack_last_frame_time(client);
     void *buffer = jack_port_get_buffer(input, frames);
     uint32_t count = jack_midi_get_event_count(buffer);
     for (uint32_t i = 0; i < count; ++i) {
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, buffer, i) != 0)
             continue;
-        arrival a{cycle_start + static_cast<jack_time_t>(event.time) * 1000000u / rate,
-                  static_cast<uint32_t>(event.size)};
+        arrival a{jack_frames_to_time(client, first_frame + event.time), static_cast<uint32_t>(event.size)};
         if (jack_ringbuffer_write_space(ring) < sizeof a + event.size) {
             lost = 1;
             continue;
@@ -80,12 +82,11 @@ int main(int argc, char **argv)
     const char *name = argc > 1 ? argv[1] : "midi_receiver";
     jack_status_t status;
     const auto options = static_cast<jack_options_t>(JackNoStartServer | JackUseExactName);
-    jack_client_t *client = jack_client_open(name, options, &status);
+    client = jack_client_open(name, options, &status);
     if (!client) {
         std::fprintf(stderr, "midi_receiver: no JACK server (status 0x%x)\n", status);
         return 2;
     }
-    rate = jack_get_sample_rate(client);
     ring = jack_ringbuffer_create(1 << 20);
     input = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     std::signal(SIGTERM, on_signal);

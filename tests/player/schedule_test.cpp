@@ -215,6 +215,42 @@ TEST(Schedule, PositionShowsTheTimeOfThePreviousEvent)
                            "0:00:02\n再生を終了します\n");
 }
 
+TEST(Schedule, ChordIsSentWholeBeforeOneDisplay)
+{
+    scripted_platform &p = scripted_reset(start_ms);
+    song s;
+    s.add(0, 0x90, 60, 1).add(0, 0x90, 64, 1).add(0, 0x90, 67, 1);
+    s.add(960, 0x80, 60, 1).add(0, 0x80, 64, 1).add(0, 0x80, 67, 1).end();
+    std::string b = backspaces();
+    // One display after each chord, none between its notes; the last shows where the song ended.
+    EXPECT_EQ(play(s), "再生を開始します\n" + b + "0:00:00" + b + "0:00:01" + b + "0:00:01\n再生を終了します\n");
+    EXPECT_EQ(p.message_ms(start_us), (std::vector<int64_t>{0, 0, 0, 1000, 1000, 1000}));
+}
+
+TEST(Schedule, RealTimeSchedulingIsHeldWhilePlayingAndGivenBackOnEveryEnding)
+{
+    struct ending_case {
+        const char *name;
+        void (*script)(scripted_platform &);
+        size_t messages;
+    };
+    const ending_case cases[] = {
+        {"end of track", [](scripted_platform &) {}, 12},
+        {"stop request", [](scripted_platform &p) { p.stop_after_messages = 3; }, 3},
+        {"device lost", [](scripted_platform &p) { p.device_lost_after_messages = 2; }, 2},
+        {"device does not open", [](scripted_platform &p) { p.open_result = MMSYSERR_BADDEVICEID; }, 0},
+    };
+    for (const ending_case &c : cases) {
+        scripted_platform &p = scripted_reset(start_ms);
+        c.script(p);
+        play(demo_song());
+        EXPECT_EQ(p.messages.size(), c.messages) << c.name;
+        for (const scripted_message &m : p.messages)
+            EXPECT_TRUE(m.realtime) << c.name;
+        EXPECT_EQ(p.realtime_depth, 0) << c.name;
+    }
+}
+
 TEST(PositionText, HoursMinutesSeconds)
 {
     struct position_case {

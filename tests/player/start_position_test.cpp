@@ -50,8 +50,7 @@ TEST(StartPosition, PassedOverPartIsSkippedAndChased)
     EXPECT_EQ(p.count("sleep"), 3);  // before 62 on and the two note-offs; none while passing over
     // Nothing is shown for the passed-over events; the display resumes after the first one.
     std::string b = backspaces();
-    EXPECT_EQ(out, "再生を開始します\n" + b + "0:00:01" + b + "0:00:02" + b + "0:00:02" + b + "0:00:02" +
-                       b + "0:00:02\n再生を終了します\n");
+    EXPECT_EQ(out, "再生を開始します\n" + b + "0:00:02" + b + "0:00:02" + b + "0:00:02\n再生を終了します\n");
 }
 
 TEST(StartPosition, TempoChangeBeforeTheStartStillApplies)

@@ -1,57 +1,69 @@
-// A port on a running JACK server.
+// A port on a running JACK server, through a client of our own.
 //
-// RtMidi's JACK output hands each message to a ring buffer that its process callback empties once
-// per cycle, and its sendMessage spins until the message fits: when the server is gone nothing
-// empties the buffer and that spin never ends. So each device keeps a client of its own beside
-// RtMidi's, which counts the server's cycles and hears its shutdown. Every message is booked with
-// the cycle count it was sent at, and is only handed to RtMidi while the bytes that may still sit
-// in the buffer leave room for it, so sendMessage never has to wait. When there is no room, the
-// send waits a bounded time for cycles to drain the buffer and fails if none come.
+// Each message is stamped with the frame at which it was sent plus one period, and the process
+// callback writes it into the period that holds that frame, at its offset there. Every message
+// thus leaves a constant period after it was sent, to a frame or two, instead of at the start of
+// whichever period comes next (up to a period of jitter). The sender hands messages over through
+// a lock-free ring buffer; when it has no room, a send waits a bounded time for cycles to drain
+// it and fails if none come, so a gone or frozen server never holds the player.
 //
-// Closing asks the server to remove the clients and so waits for it: a second when it is gone
-// (RtMidi waits that long for a last cycle), for ever while it is frozen. When it runs no cycle
-// within the bound, the clients are closed on a thread of their own and the device is released
-// at once.
+// One JACK MIDI event holds one whole message, and the server's port buffer limits its size
+// (jack_midi_max_event_size, 32,720 bytes with jackd2 1.9.21 at any period): a longer system
+// exclusive message fails as a send instead of being cut or lost without a word.
+//
+// Closing asks the server to remove the client and so waits for it: a second when it is gone,
+// for ever while it is frozen. When it runs no cycle within the bound, the client is closed on a
+// thread of its own and the device is released at once.
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
 
 #include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
 
 #include "port_backends.h"
 
 namespace {
 
-// RtMidi 5's buffer: jack_ringbuffer_create(16384) takes 16383 bytes, each message an int for
-// its length and then its bytes.
-constexpr size_t ring_capacity = 16383;
-constexpr size_t ring_header = sizeof(int);
+// Room for the longest message JACK can carry with plenty to spare, and for thousands of short
+// messages queued in a burst (each takes its header and three bytes).
+constexpr size_t ring_bytes = 1 << 18;
 
-// What the watch client's callbacks write, apart from the device so that it can outlive it.
-struct server_watch {
-    std::atomic<uint64_t> cycles{0};
-    std::atomic<bool> gone{false};
+// What goes into the ring before each message's bytes.
+struct queued {
+    jack_nframes_t frame;  // the frame the message is due at
+    uint32_t size;
 };
 
-// Bytes handed to RtMidi while the cycle count was cycle.
-struct booking {
-    uint64_t cycle = 0;
-    size_t bytes = 0;
+// What the process callback reads and writes, apart from the device so that it can outlive it
+// while a client that did not answer is closed on a thread of its own.
+struct port_shared {
+    jack_client_t *client = nullptr;
+    jack_port_t *port = nullptr;
+    jack_ringbuffer_t *ring = nullptr;
+    std::atomic<uint64_t> cycles{0};
+    std::atomic<bool> gone{false};
+    std::atomic<size_t> largest{0};  // the longest message one period's buffer takes
+
+    ~port_shared()
+    {
+        if (ring)
+            jack_ringbuffer_free(ring);
+    }
 };
 
 struct jack_port final : output_device {
-    jack_client_t *watch = nullptr;    // our own client: the server's cycles and its shutdown
-    std::unique_ptr<server_watch> seen;
-    bool active = false;               // the watch client runs: its count moves with the server
-    std::atomic<bool> failed{false};   // set by RtMidi's error callback
-    std::unique_ptr<RtMidiOut> out;
-    jack_port_t *port = nullptr;       // RtMidi's output port, as the watch client sees it
+    std::unique_ptr<port_shared> shared;
+    bool active = false;               // the client runs: its count moves with the server
     std::chrono::milliseconds bound{250};
 
     std::mutex lock;                   // guards what follows
-    booking booked[4];                 // cycle c's bookings in slot c % 4
+    jack_nframes_t last_frame = 0;     // of the message queued last: frames never run backwards
+    bool queued_any = false;
     bool stalled = false;              // a send gave up while the count stood at stalled_cycle
     uint64_t stalled_cycle = 0;
 
@@ -59,55 +71,69 @@ struct jack_port final : output_device {
     bool send(const uint8_t *bytes, size_t length) override;
 };
 
-int count_cycle(jack_nframes_t, void *seen)
+// Frames compared across the wrap of the server's 32-bit frame counter.
+int32_t frames_between(jack_nframes_t from, jack_nframes_t to)
 {
-    static_cast<server_watch *>(seen)->cycles.fetch_add(1, std::memory_order_release);
+    return static_cast<int32_t>(to - from);
+}
+
+// Moves the messages due in this period from the ring into the port's buffer, each at its
+// offset; a message due earlier (sent late, or held back by a full buffer) goes at the first
+// free offset, so that the order holds. Messages for later periods stay in the ring.
+int on_cycle(jack_nframes_t frames, void *arg)
+{
+    port_shared &s = *static_cast<port_shared *>(arg);
+    void *buffer = jack_port_get_buffer(s.port, frames);
+    jack_midi_clear_buffer(buffer);
+    s.largest.store(jack_midi_max_event_size(buffer), std::memory_order_relaxed);
+    const jack_nframes_t first = jack_last_frame_time(s.client);
+    jack_nframes_t at = 0;
+    for (;;) {
+        queued head;
+        if (jack_ringbuffer_peek(s.ring, reinterpret_cast<char *>(&head), sizeof head) < sizeof head)
+            break;
+        if (jack_ringbuffer_read_space(s.ring) < sizeof head + head.size)
+            break;  // its bytes are still being written
+        const int32_t offset = frames_between(first, head.frame);
+        if (offset >= static_cast<int32_t>(frames))
+            break;  // due in a later period
+        if (offset > static_cast<int32_t>(at))
+            at = static_cast<jack_nframes_t>(offset);
+        // Checked first: a refused reservation makes the library print a complaint.
+        if (jack_midi_max_event_size(buffer) < head.size)
+            break;  // this period's buffer is full: the next one takes it
+        jack_midi_data_t *place = jack_midi_event_reserve(buffer, at, head.size);
+        if (!place)
+            break;
+        jack_ringbuffer_read_advance(s.ring, sizeof head);
+        jack_ringbuffer_read(s.ring, reinterpret_cast<char *>(place), head.size);
+    }
+    s.cycles.fetch_add(1, std::memory_order_release);
     return 0;
 }
 
-void note_shutdown(void *seen)
+void note_shutdown(void *arg)
 {
-    static_cast<server_watch *>(seen)->gone.store(true);
+    static_cast<port_shared *>(arg)->gone.store(true);
 }
 
-// What may still be in RtMidi's buffer at cycle count now. A message booked at count c (our
-// callback of cycle c has begun) may just miss RtMidi's callback of cycle c + 1, which can run
-// before or beside ours, but is taken by its callback of cycle c + 2, over once ours of c + 3 runs.
-size_t outstanding(const jack_port &device, uint64_t now)
-{
-    size_t sum = 0;
-    for (const booking &b : device.booked)
-        if (b.bytes && b.cycle + 2 >= now)
-            sum += b.bytes;
-    return sum;
-}
-
-void book(jack_port &device, uint64_t now, size_t bytes)
-{
-    booking &b = device.booked[now % 4];
-    if (b.cycle != now) {
-        b.cycle = now;
-        b.bytes = 0;
-    }
-    b.bytes += bytes;
-}
-
-// Waits until a message of need bytes fits; false when the server is gone or runs no cycles
+// Waits until need bytes fit in the ring; false when the server is gone or runs no cycles
 // within the bound, and at once while the count still stands where a send last gave up.
-bool wait_for_room(jack_port &device, size_t need, uint64_t *now)
+bool wait_for_room(jack_port &device, size_t need)
 {
+    port_shared &s = *device.shared;
     const auto deadline = std::chrono::steady_clock::now() + device.bound;
-    *now = device.seen->cycles.load(std::memory_order_acquire);
-    while (outstanding(device, *now) + need > ring_capacity) {
-        if (device.seen->gone.load() || (device.stalled && device.stalled_cycle == *now))
+    uint64_t now = s.cycles.load(std::memory_order_acquire);
+    while (jack_ringbuffer_write_space(s.ring) < need) {
+        if (s.gone.load() || (device.stalled && device.stalled_cycle == now))
             return false;
         if (std::chrono::steady_clock::now() >= deadline) {
             device.stalled = true;
-            device.stalled_cycle = *now;
+            device.stalled_cycle = now;
             return false;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(500));
-        *now = device.seen->cycles.load(std::memory_order_acquire);
+        now = s.cycles.load(std::memory_order_acquire);
     }
     device.stalled = false;
     return true;
@@ -115,46 +141,54 @@ bool wait_for_room(jack_port &device, size_t need, uint64_t *now)
 
 bool jack_port::send(const uint8_t *bytes, size_t length)
 {
-    const size_t need = ring_header + length;
-    if (length == 0 || need > ring_capacity)
-        return false;  // RtMidi would drop it without a word
+    port_shared &s = *shared;
+    // A message longer than one period's buffer holds cannot leave whole.
+    if (length == 0 || length > s.largest.load(std::memory_order_relaxed))
+        return false;
+    const size_t need = sizeof(queued) + length;
     std::lock_guard<std::mutex> hold(lock);
     // Nothing goes into a port that no longer leads anywhere.
-    if (seen->gone.load() || jack_port_connected(port) <= 0)
+    if (s.gone.load() || jack_port_connected(s.port) <= 0)
         return false;
-    uint64_t now = 0;
-    if (!wait_for_room(*this, need, &now))
+    if (!wait_for_room(*this, need))
         return false;
-    book(*this, now, need);
-    return rtmidi_send(*out, &failed, bytes, length);
+    // The frame now (the server's estimate from its last cycle and the clock) plus one period:
+    // the period that holds it has not begun, so the message is written at its own offset.
+    jack_nframes_t frame = jack_frame_time(s.client) + jack_get_buffer_size(s.client);
+    if (queued_any && frames_between(last_frame, frame) < 0)
+        frame = last_frame;
+    last_frame = frame;
+    queued_any = true;
+    const queued head{frame, static_cast<uint32_t>(length)};
+    // The callback takes a message only once its bytes are all there.
+    jack_ringbuffer_write(s.ring, reinterpret_cast<const char *>(&head), sizeof head);
+    jack_ringbuffer_write(s.ring, reinterpret_cast<const char *>(bytes), length);
+    return true;
 }
 
-// What closing takes: RtMidi's output and our watch client, with what its callbacks write to.
-struct clients {
-    std::unique_ptr<RtMidiOut> out;
-    jack_client_t *watch;
-    std::unique_ptr<server_watch> seen;
-};
-
-// RtMidi lets its process callback run once more (up to a second) so that the last messages
-// leave before its port goes; then it closes its client. Ours goes after it.
-void close_clients(clients &open)
+void close_client(port_shared &s)
 {
-    open.out.reset();
-    if (open.watch) {
-        jack_deactivate(open.watch);
-        jack_client_close(open.watch);
+    if (s.client) {
+        jack_deactivate(s.client);
+        jack_client_close(s.client);
+        s.client = nullptr;
     }
-    open.seen.reset();
 }
 
-// True when the server is there and runs its cycles: the count moves within the bound.
-bool server_answers(const server_watch *seen, std::chrono::milliseconds bound)
+// True when the server ran its cycles until every queued message had left and the receiver had
+// a cycle to take the last of them, within the bound.
+bool let_queue_drain(const port_shared &s, std::chrono::milliseconds bound)
 {
     const auto deadline = std::chrono::steady_clock::now() + bound;
-    const uint64_t start = seen->cycles.load(std::memory_order_acquire);
-    while (!seen->gone.load()) {
-        if (seen->cycles.load(std::memory_order_acquire) != start)
+    bool emptied = false;
+    uint64_t emptied_at = 0;
+    while (!s.gone.load()) {
+        const uint64_t now = s.cycles.load(std::memory_order_acquire);
+        if (!emptied && jack_ringbuffer_read_space(s.ring) == 0) {
+            emptied = true;
+            emptied_at = now;
+        }
+        if (emptied && now >= emptied_at + 2)
             return true;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
@@ -165,22 +199,22 @@ bool server_answers(const server_watch *seen, std::chrono::milliseconds bound)
 
 jack_port::~jack_port()
 {
-    clients open{std::move(out), watch, std::move(seen)};
-    if (active && !server_answers(open.seen.get(), bound)) {
-        if (clients *handed = new (std::nothrow) clients{std::move(open)}) {
-            try {
-                std::thread([handed] {
-                    close_clients(*handed);
-                    delete handed;
-                }).detach();
-                return;
-            } catch (const std::system_error &) {
-                open = std::move(*handed);  // no thread to be had: close here, however long it takes
+    std::unique_ptr<port_shared> open = std::move(shared);
+    if (!open)
+        return;
+    if (active && !let_queue_drain(*open, bound)) {
+        port_shared *handed = open.release();
+        try {
+            std::thread([handed] {
+                close_client(*handed);
                 delete handed;
-            }
+            }).detach();
+            return;
+        } catch (const std::system_error &) {
+            open.reset(handed);  // no thread to be had: close here, however long it takes
         }
     }
-    close_clients(open);
+    close_client(*open);
 }
 
 // The name of the index-th MIDI input of the server (an output for us), in the server's order,
@@ -204,12 +238,14 @@ std::string nth_input(jack_client_t *client, unsigned index)
     return found;
 }
 
-// A new connection shows in the graph the client sees once the server has run a cycle with it.
+// A new connection shows in the graph the client sees once the server has run a cycle with it;
+// the callback has then also measured the port's buffer.
 bool wait_for_connection(const jack_port &device, const std::string &target)
 {
+    const port_shared &s = *device.shared;
     const auto deadline = std::chrono::steady_clock::now() + device.bound;
-    while (!jack_port_connected_to(device.port, target.c_str())) {
-        if (device.seen->gone.load() || std::chrono::steady_clock::now() >= deadline)
+    while (!jack_port_connected_to(s.port, target.c_str()) || s.largest.load() == 0) {
+        if (s.gone.load() || std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -231,45 +267,43 @@ std::unique_ptr<output_device> open_jack_port(unsigned index, MMRESULT *result)
 {
     std::unique_ptr<jack_port> device(new (std::nothrow) jack_port);
     if (device)
-        device->seen.reset(new (std::nothrow) server_watch);
-    if (!device || !device->seen) {
+        device->shared.reset(new (std::nothrow) port_shared);
+    if (!device || !device->shared) {
         *result = MMSYSERR_NOMEM;
         return nullptr;
     }
+    port_shared &s = *device->shared;
     *result = MMSYSERR_BADDEVICEID;
-    // Asking for a server that runs, never starting one, before RtMidi is involved: its JACK
-    // backend retries (and leaks a buffer) on every call when there is none.
+    // Asking for a server that runs, never starting one.
     const std::string client = new_client_name();
-    const std::string watch_name = client + "_watch";
     jack_status_t status;
-    device->watch = jack_client_open(watch_name.c_str(), JackNoStartServer, &status);
-    if (!device->watch)
+    s.client = jack_client_open(client.c_str(), JackNoStartServer, &status);
+    if (!s.client)
         return nullptr;
-    const std::string target = nth_input(device->watch, index);
+    const std::string target = nth_input(s.client, index);
     if (target.empty())
         return nullptr;
 
     *result = MMSYSERR_ERROR;
-    device->bound = send_bound(device->watch);
-    jack_set_process_callback(device->watch, count_cycle, device->seen.get());
-    jack_on_shutdown(device->watch, note_shutdown, device->seen.get());
-    if (jack_activate(device->watch) != 0)
+    device->bound = send_bound(s.client);
+    s.ring = jack_ringbuffer_create(ring_bytes);
+    if (!s.ring) {
+        *result = MMSYSERR_NOMEM;
+        return nullptr;
+    }
+    s.port = jack_port_register(s.client, own_port_name, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    if (!s.port)
+        return nullptr;
+    jack_set_process_callback(s.client, on_cycle, &s);
+    jack_on_shutdown(s.client, note_shutdown, &s);
+    if (jack_activate(s.client) != 0)
         return nullptr;
     device->active = true;
-
-    device->out = new_quiet_rtmidi(RtMidi::UNIX_JACK, client, &device->failed);
-    if (!device->out)
-        return nullptr;
-    long number = rtmidi_port_number(*device->out, target);
-    if (number < 0) {
+    if (jack_connect(s.client, jack_port_name(s.port), target.c_str()) != 0) {
         *result = MMSYSERR_BADDEVICEID;  // the port went away meanwhile
         return nullptr;
     }
-    device->out->openPort(static_cast<unsigned>(number), own_port_name);
-    // RtMidi calls the port open even when its connection failed: check the connection itself.
-    const std::string own = client + ":" + own_port_name;
-    device->port = jack_port_by_name(device->watch, own.c_str());
-    if (!device->out->isPortOpen() || !device->port || !wait_for_connection(*device, target))
+    if (!wait_for_connection(*device, target))
         return nullptr;
     *result = MMSYSERR_NOERROR;
     return device;

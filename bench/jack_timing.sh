@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Arrival minus due time of every message on a private JACK server, as the project's receiver
+# stamps them: the demo and the mixed song, at 256 and 1024 frames a period (48 kHz), for one or
+# more builds of the probe side by side in the same run (e.g. before=OLD_PROBE after=NEW_PROBE).
+#   jack_timing.sh RECEIVER LABEL=PROBE [LABEL=PROBE ...]
+# Environment: PERIODS (default "256 1024"), SONGS (default "demo mixed"), MIXED_EVENTS (200),
+# REPEAT (1).
+source "$(dirname "$0")/../tests/e2e/e2e_lib.sh"
+report="$(dirname "$0")/jack_timing_report.py"
+receiver=$1
+shift
+periods=${PERIODS:-256 1024}
+songs=${SONGS:-demo mixed}
+repeat=${REPEAT:-1}
+
+for period in $periods; do
+  e2e_start_jack "smf-bench-jack-$period-$$" "$period"
+  jack_pid=$e2e_jack_pid
+  for song in $songs; do
+    for run in $(seq "$repeat"); do
+      for probe in "$@"; do
+        label=${probe%%=*} tool=${probe#*=}
+        heard="$e2e_work/heard-$period-$song-$label-$run.txt"
+        stamps="$e2e_work/stamps-$period-$song-$label-$run.txt"
+        e2e_start_receiver "$receiver" listener "$heard"
+        "$tool" "$song" "$stamps" "${MIXED_EVENTS:-200}" >/dev/null 2>"$e2e_work/stderr.txt" </dev/null ||
+          { echo "$label: the probe failed:"; cat "$e2e_work/stderr.txt"; }
+        sleep 0.2   # the last cycles reach the receiver
+        e2e_stop "${e2e_pids[-1]}"
+        unset 'e2e_pids[-1]'
+        /usr/bin/python3 "$report" "$heard" "$stamps" "$period" "$song" "$label" || true
+      done
+    done
+  done
+  echo "jackd at $period frames reported $(grep -c XRun "$e2e_work/jackd.log" || true) late cycles (xruns)"
+  e2e_stop "$jack_pid"
+  rm -f /dev/shm/jack_sem.*_"$e2e_jack_name"_* /dev/shm/jack_"$e2e_jack_name"_* 2>/dev/null || true
+done

@@ -1,0 +1,26 @@
+// Real-time scheduling for the thread that plays, for the length of a playback, where the system
+// allows it. Under competition an ordinary thread waits out whole scheduler ticks before it runs
+// again; one scheduled in real time runs as soon as its sleep ends. The player's thread sleeps
+// most of each gap and polls the clock only for the last two milliseconds or so, about 2 % of a
+// core, so raising it starves nothing.
+#ifndef PLATFORM_REALTIME_H
+#define PLATFORM_REALTIME_H
+
+// What the calling thread had before, to be given back.
+struct platform_realtime {
+    bool raised;         // begin changed the thread's scheduling; end gives it back
+    int saved_policy;    // POSIX: the thread's policy and priority before
+    int saved_priority;  // Windows: the thread's priority before
+    void *task;          // Windows: the multimedia class scheduler's task, or null
+};
+
+// Asks for real-time scheduling for the calling thread: on Linux SCHED_FIFO at a low real-time
+// priority (within RLIMIT_RTPRIO, or any with CAP_SYS_NICE), on Windows the multimedia class
+// scheduler's "Pro Audio" task or else a raised thread priority. Refused or not, it returns
+// quietly; state says what to give back. A thread already scheduled in real time is left as it is.
+void platform_realtime_begin(platform_realtime *state);
+
+// Gives the calling thread back the scheduling it had before platform_realtime_begin.
+void platform_realtime_end(platform_realtime *state);
+
+#endif
