@@ -38,46 +38,53 @@ TEST(console_interrupt, ctrl_c_and_ctrl_break_stop_then_end_with_the_interrupted
 // The player's sleep ends soon after Ctrl+C or the playback's own stop flag, however long it was
 // asked to last; without either it lasts at least as long as asked. In a child process each, as
 // above. The bounds are generous: they tell a cut-short sleep from a 20-second one.
+// Each case runs in a process of its own (the interrupt flag cannot be taken back) and ends it
+// with 0 when the sleep behaved.
+static void sleep_cut_short_by_ctrl_c()
+{
+    platform_catch_interrupts();
+    std::thread later([] {
+        Sleep(50);
+        console_interrupt(CTRL_C_EVENT);
+    });
+    DWORD start = GetTickCount();
+    platform_sleep(20000);
+    DWORD took = GetTickCount() - start;
+    later.join();
+    std::exit(took < 5000 ? 0 : 3);
+}
+
+static void sleep_cut_short_by_a_watched_stop()
+{
+    static int stop = 0;
+    platform_watch_stop(&stop);
+    std::thread later([] {
+        Sleep(50);
+        __atomic_store_n(&stop, 1, __ATOMIC_RELEASE);
+    });
+    DWORD start = GetTickCount();
+    platform_sleep(20000);
+    DWORD took = GetTickCount() - start;
+    later.join();
+    std::exit(took < 5000 ? 0 : 3);
+}
+
+static void sleep_lasts_its_whole_length_otherwise()
+{
+    platform_catch_interrupts();
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER before;
+    LARGE_INTEGER after;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&before);
+    platform_sleep(120);
+    QueryPerformanceCounter(&after);
+    std::exit((after.QuadPart - before.QuadPart) * 1000 / frequency.QuadPart >= 120 ? 0 : 3);
+}
+
 TEST(console_interrupt, the_players_sleep_ends_at_a_stop_request)
 {
-    EXPECT_EXIT(
-        {
-            platform_catch_interrupts();
-            std::thread later([] {
-                Sleep(50);
-                console_interrupt(CTRL_C_EVENT);
-            });
-            DWORD start = GetTickCount();
-            platform_sleep(20000);
-            DWORD took = GetTickCount() - start;
-            later.join();
-            std::exit(took < 5000 ? 0 : 3);
-        },
-        ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(
-        {
-            static int stop = 0;
-            platform_watch_stop(&stop);
-            std::thread later([] {
-                Sleep(50);
-                __atomic_store_n(&stop, 1, __ATOMIC_RELEASE);
-            });
-            DWORD start = GetTickCount();
-            platform_sleep(20000);
-            DWORD took = GetTickCount() - start;
-            later.join();
-            std::exit(took < 5000 ? 0 : 3);
-        },
-        ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(
-        {
-            platform_catch_interrupts();
-            LARGE_INTEGER frequency, before, after;
-            QueryPerformanceFrequency(&frequency);
-            QueryPerformanceCounter(&before);
-            platform_sleep(120);
-            QueryPerformanceCounter(&after);
-            std::exit((after.QuadPart - before.QuadPart) * 1000 / frequency.QuadPart >= 120 ? 0 : 3);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(sleep_cut_short_by_ctrl_c(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(sleep_cut_short_by_a_watched_stop(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(sleep_lasts_its_whole_length_otherwise(), ::testing::ExitedWithCode(0), "");
 }

@@ -12,15 +12,37 @@
 #include <thread>
 #include <vector>
 
-#ifdef SMF_HAVE_ALSA
+#include <RtMidi.h>
 #include <alsa/asoundlib.h>
-#endif
 
 #include "port_backends.h"
 #include "sysex_pieces.h"
 
-#ifdef SMF_HAVE_ALSA
 namespace {
+
+// RtMidi reports through this callback instead of printing or throwing.
+void note_rtmidi_error(RtMidiError::Type type, const std::string &, void *failed)
+{
+    if (type != RtMidiError::DEBUG_WARNING)
+        static_cast<std::atomic<bool> *>(failed)->store(true);
+}
+
+// An RtMidi output on the sequencer, used only to list its ports; null when it cannot be made.
+std::unique_ptr<RtMidiOut> new_quiet_rtmidi(RtMidi::Api api, const std::string &client,
+                                            std::atomic<bool> *failed)
+{
+    try {
+        std::unique_ptr<RtMidiOut> out(new RtMidiOut(api, client));
+        if (out->getCurrentApi() != api)
+            return nullptr;
+        out->setErrorCallback(note_rtmidi_error, failed);
+        return out;
+    } catch (const RtMidiError &) {
+        return nullptr;
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
 
 // RtMidi's ALSA port names end with the port's sequencer address: "... client:port".
 bool sequencer_address(const std::string &name, int *client, int *port)
@@ -136,6 +158,8 @@ std::string listed_port(unsigned index, MMRESULT *result)
 
 }  // namespace
 
+const bool alsa_ports_built = true;
+
 std::vector<std::string> alsa_port_names()
 {
     std::atomic<bool> failed{false};
@@ -191,14 +215,3 @@ std::unique_ptr<output_device> open_alsa_port(unsigned index, MMRESULT *result)
     *result = MMSYSERR_NOERROR;
     return device;
 }
-
-#else
-
-// Without alsa-lib at build time there is no client of our own to send with.
-std::unique_ptr<output_device> open_alsa_port(unsigned, MMRESULT *result)
-{
-    *result = MMSYSERR_BADDEVICEID;
-    return nullptr;
-}
-
-#endif

@@ -1,5 +1,6 @@
-// What the two port backends share: how our own clients are named, RtMidi made quiet, and the
-// opening of a port by its position in the system's list.
+// What the two port backends share: how our own clients are named, and the opening of a port by
+// its position in the system's list. Each backend is built where its library is found; the one
+// that is not has stand-ins that find no ports.
 #ifndef PLATFORM_POSIX_PORTS_PORT_BACKENDS_H
 #define PLATFORM_POSIX_PORTS_PORT_BACKENDS_H
 
@@ -7,8 +8,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <RtMidi.h>
 
 #include "../output_device.h"
 
@@ -21,17 +20,8 @@ bool is_own_port(const std::string &name);
 // The short name of the output port each device registers.
 extern const char *const own_port_name;
 
-// An RtMidi output on api whose errors set *failed instead of printing or throwing; null when
-// the api cannot be used here.
-std::unique_ptr<RtMidiOut> new_quiet_rtmidi(RtMidi::Api api, const std::string &client,
-                                            std::atomic<bool> *failed);
-
-// Hands one whole message (a system exclusive message as one event) to an output made by
-// new_quiet_rtmidi; false when RtMidi threw or reported an error through *failed.
-bool rtmidi_send(RtMidiOut &out, std::atomic<bool> *failed, const uint8_t *bytes, size_t length);
-
-// The number under which RtMidi lists the port called name, or -1.
-long rtmidi_port_number(RtMidiOut &out, const std::string &name);
+// True in a build with the ALSA sequencer backend.
+extern const bool alsa_ports_built;
 
 // True when the system has an ALSA sequencer to talk to.
 bool alsa_sequencer_present();

@@ -1,10 +1,13 @@
-// Devices 1 to N: the system's MIDI output ports, reached through RtMidi. The ALSA sequencer is
-// used where the system has one, a running JACK server otherwise; a JACK server is never started.
+// Devices 1 to N: the system's MIDI output ports. The ALSA sequencer is used where the system has
+// one (and this build has its backend), a running JACK server otherwise; a JACK server is never
+// started.
 #include <mutex>
 #include <new>
 #include <unistd.h>
 
+#ifdef SMF_HAVE_JACK
 #include <jack/jack.h>
+#endif
 #ifdef SMF_HAVE_ALSA
 #include <alsa/asoundlib.h>
 #endif
@@ -13,7 +16,9 @@
 
 namespace {
 
+#ifdef SMF_HAVE_JACK
 void quiet_jack(const char *) {}
+#endif
 
 #ifdef SMF_HAVE_ALSA
 void quiet_alsa(const char *, int, const char *, int, const char *, ...) {}
@@ -25,20 +30,14 @@ void silence_libraries()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+#ifdef SMF_HAVE_JACK
         jack_set_error_function(quiet_jack);
         jack_set_info_function(quiet_jack);
+#endif
 #ifdef SMF_HAVE_ALSA
         snd_lib_error_set_handler(quiet_alsa);
 #endif
     });
-}
-
-// RtMidi reports through this callback instead of printing or throwing; the device notes that
-// the call it made failed.
-void note_rtmidi_error(RtMidiError::Type type, const std::string &, void *failed)
-{
-    if (type != RtMidiError::DEBUG_WARNING)
-        static_cast<std::atomic<bool> *>(failed)->store(true);
 }
 
 std::string own_prefix()
@@ -62,42 +61,6 @@ bool is_own_port(const std::string &name)
     return name.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::unique_ptr<RtMidiOut> new_quiet_rtmidi(RtMidi::Api api, const std::string &client,
-                                            std::atomic<bool> *failed)
-{
-    try {
-        std::unique_ptr<RtMidiOut> out(new RtMidiOut(api, client));
-        if (out->getCurrentApi() != api)
-            return nullptr;
-        out->setErrorCallback(note_rtmidi_error, failed);
-        return out;
-    } catch (const RtMidiError &) {
-        return nullptr;
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
-}
-
-bool rtmidi_send(RtMidiOut &out, std::atomic<bool> *failed, const uint8_t *bytes, size_t length)
-{
-    failed->store(false);
-    try {
-        out.sendMessage(bytes, length);
-    } catch (const std::exception &) {
-        return false;
-    }
-    return !failed->load();
-}
-
-long rtmidi_port_number(RtMidiOut &out, const std::string &name)
-{
-    unsigned count = out.getPortCount();
-    for (unsigned i = 0; i < count; ++i)
-        if (out.getPortName(i) == name)
-            return static_cast<long>(i);
-    return -1;
-}
-
 // RtMidi's ALSA constructor prints and throws when there is no sequencer: ask ALSA first.
 bool alsa_sequencer_present()
 {
@@ -115,7 +78,7 @@ bool alsa_sequencer_present()
 std::unique_ptr<output_device> open_port_device(unsigned index, MMRESULT *result)
 {
     silence_libraries();
-    if (alsa_sequencer_present())
+    if (alsa_ports_built && alsa_sequencer_present())
         return open_alsa_port(index, result);
     return open_jack_port(index, result);
 }
@@ -123,7 +86,7 @@ std::unique_ptr<output_device> open_port_device(unsigned index, MMRESULT *result
 std::vector<std::string> list_port_names()
 {
     silence_libraries();
-    if (alsa_sequencer_present())
+    if (alsa_ports_built && alsa_sequencer_present())
         return alsa_port_names();
     return jack_port_names();
 }
