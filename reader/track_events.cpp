@@ -87,7 +87,7 @@ track_step track_next(const load_context &context, track_cursor *cursor)
 {
     if (cursor->at >= cursor->end)
         return TRACK_ENDED;  // no end-of-track event: the track ends with its last event
-    uint32_t delta;
+    uint32_t delta = 0;
     if (!read_quantity(context, cursor, &delta))
         return TRACK_REFUSED;
     if (cursor->at >= cursor->end)

@@ -54,6 +54,19 @@ for kind in static shared; do
   fi
 done
 
+# A build with every device backend left out still builds and runs: device 0 says why it cannot
+# open, and there are no ports.
+cmake -S "$root" -B "$work/no-backends" -DCMAKE_BUILD_TYPE=Release -DSMF_BUILD_TESTS=OFF -DSMF_BUILD_BENCH=OFF \
+      -DSMF_WITH_FLUIDSYNTH=OFF -DSMF_WITH_JACK=OFF -DSMF_WITH_ALSA=OFF >/dev/null
+cmake --build "$work/no-backends" -j"$(nproc)" --target smf_cli smf_example_c >/dev/null
+[ "$("$work/no-backends/app/smfplay" -l)" = "  0: No built-in synthesizer (built without FluidSynth)" ] ||
+  { echo "package: a build without backends lists other devices"; exit 1; }
+check_example "$work/no-backends/examples/smf_example_c" "no-backends-c"
+(cd "$work/run/no-backends-c" && "$work/no-backends/app/smfplay" song.mid >/dev/null 2>"$work/no-backends.err") &&
+  { echo "package: smfplay played without any device"; exit 1; }
+grep -q "FluidSynth" "$work/no-backends.err" || { echo "package: no reason given for device 0"; exit 1; }
+echo "package: a build without FluidSynth, JACK and ALSA says why device 0 does not open"
+
 # A parent project: no tests, benchmarks or GoogleTest pulled in; its own target named platform.
 cmake -S "$root/tests/package/parent_project" -B "$work/parent" -DSMF_SONG_SOURCE="$root" \
       -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON --no-warn-unused-cli >/dev/null
