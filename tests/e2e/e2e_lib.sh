@@ -24,6 +24,12 @@ e2e_stop() {
   wait "$pid" 2>/dev/null || e2e_stopped_status=$?
 }
 
+# jack_lsp with a bound: a client can hang for ever on what a killed server left behind, and a
+# hang here must fail the one check that met it, not eat the whole test's time.
+e2e_jack_lsp() {
+  timeout -k 1 2 jack_lsp "$@"
+}
+
 # A server that did not shut down itself leaves its shared memory behind (40 MB). The next
 # server of the same name takes the stale segments over and removes them when it stops.
 e2e_sweep_jack() {
@@ -31,12 +37,21 @@ e2e_sweep_jack() {
   jackd -n "$e2e_jack_name" --port-max 64 -S -t 2000 -d dummy -r 48000 -p 256 -C 0 -P 0 \
     </dev/null >/dev/null 2>&1 &
   pid=$!
+  local until=$((SECONDS + 5))
   for _ in $(seq 250); do
-    jack_lsp >/dev/null 2>&1 && break
+    [ "$SECONDS" -lt "$until" ] || break
+    e2e_jack_lsp >/dev/null 2>&1 && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.02
   done
   e2e_stop "$pid"
+}
+
+# jackd keeps its port metadata in a Berkeley DB under /dev/shm, one for all servers of a user. A
+# server killed while it held that database's lock leaves it locked, and every later server then
+# hangs as it starts. With no server running, nothing uses it: it is removed and made afresh.
+e2e_forget_jack_metadata() {
+  pgrep -x jackd >/dev/null 2>&1 || rm -rf "/dev/shm/jack_db-$(id -u)"
 }
 
 e2e_cleanup() {
@@ -45,6 +60,7 @@ e2e_cleanup() {
     e2e_stop "$pid"
     if [ "$pid" = "$e2e_jack_pid" ] && [ "$e2e_stopped_status" -ne 0 ]; then
       e2e_sweep_jack
+      e2e_forget_jack_metadata
     fi
   done
   if [ -n "$e2e_jack_name" ]; then
@@ -59,14 +75,17 @@ trap 'exit 143' TERM INT
 # 256 unless given, at 48 kHz) and waits until it answers. Clients of this shell reach it and
 # never start one of their own.
 e2e_start_jack() {
+  e2e_forget_jack_metadata
   e2e_jack_name=$1
   export JACK_DEFAULT_SERVER=$1 JACK_NO_START_SERVER=1
   jackd -n "$1" --port-max 64 -S -t 2000 -d dummy -r 48000 -p "${2:-256}" -C 0 -P 0 \
     </dev/null >"$e2e_work/jackd.log" 2>&1 &
   e2e_jack_pid=$!
   e2e_pids+=("$e2e_jack_pid")
+  local until=$((SECONDS + 10))
   for _ in $(seq 500); do
-    if jack_lsp >/dev/null 2>&1; then return 0; fi
+    [ "$SECONDS" -lt "$until" ] || break
+    if e2e_jack_lsp >/dev/null 2>&1; then return 0; fi
     kill -0 "$e2e_jack_pid" 2>/dev/null || break
     sleep 0.02
   done
@@ -79,7 +98,7 @@ e2e_start_receiver() {
   "$1" "$2" >"$3" </dev/null &
   e2e_pids+=("$!")
   for _ in $(seq 250); do
-    if jack_lsp 2>/dev/null | grep -qx "$2:in"; then return 0; fi
+    if e2e_jack_lsp 2>/dev/null | grep -qx "$2:in"; then return 0; fi
     sleep 0.02
   done
   echo "receiver $2 did not come up"
