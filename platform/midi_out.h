@@ -9,6 +9,8 @@
 #include <mmsystem.h>
 #else
 #include <cstdint>
+#include <string>
+#include <vector>
 
 typedef uint32_t UINT;
 typedef uint16_t WORD;
@@ -50,7 +52,7 @@ constexpr WORD MOD_MIDIPORT = 1;  // wTechnology of a hardware or system port
 constexpr WORD MOD_SWSYNTH = 7;   // wTechnology of a software synthesizer
 
 // What midiOutGetDevCaps tells of a device, in the layout of Windows' MIDIOUTCAPSA: the name is
-// the system's text, cut to the field at a character boundary (platform_device_name gives it
+// the system's text, cut to the field at a character boundary (platform_device_names gives it
 // whole).
 struct MIDIOUTCAPS {
     WORD wMid;
@@ -90,9 +92,9 @@ inline MMRESULT midiOutGetDevCapsA(UINT_PTR device_id, MIDIOUTCAPSA *caps, UINT 
     return midiOutGetDevCaps(device_id, caps, size);
 }
 
-// A device's whole name ("client:port" on JACK), cut only where buffer (size bytes, always
-// terminated) is too short. MMSYSERR_BADDEVICEID when there is no such device.
-MMRESULT platform_device_name(UINT device_id, char *buffer, UINT size);
+// Every device's whole name ("client:port" on JACK), device 0 first, in the numbering
+// midiOutOpen uses, from one look at the system; empty when memory ran out.
+std::vector<std::string> platform_device_names();
 #endif
 
 // The end of a song: every note on the 16 channels turned off and the sustain pedal released,

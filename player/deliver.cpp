@@ -112,7 +112,9 @@ bool long_record_body(const smf_event *event, sysex_body *body)
     return true;
 }
 
-delivery_outcome unreadable_record(playback *state)
+// An event the player cannot send: a status from 0xF1 to 0xFE, or a system exclusive record
+// whose length cannot be read.
+delivery_outcome unsupported_event(playback *state)
 {
     say(state, "未対応のSysExイベントに遭遇しました\n");
     state->ending = SMF_PLAY_SYSEX_ERROR;
@@ -125,7 +127,7 @@ delivery_outcome send_sysex(playback *state, const smf_event *event)
     if (event->length <= 6)
         body = short_record_body(event);
     else if (!long_record_body(event, &body))
-        return unreadable_record(state);
+        return unsupported_event(state);
     // F0 is sent with its body (which normally ends with F7); an F7 escape sends its body as it is.
     bool framed = event->status == 0xF0;
     uint32_t length = framed ? body.count + 1 : body.count;
@@ -196,7 +198,5 @@ delivery_outcome deliver_event(playback *state, const smf_event *event)
     }
     if (status == 0xF0 || status == 0xF7)
         return send_sysex(state, event);
-    say(state, "未対応のSysExイベントに遭遇しました\n");
-    state->ending = SMF_PLAY_SYSEX_ERROR;
-    return DELIVERY_ABORT;
+    return unsupported_event(state);
 }

@@ -206,22 +206,22 @@ int smf_play_with(const smf_writer *writer, smf_playback *request)
     state.start = request->start;
     state.position = 0.0;
 
-    delivery_outcome outcome = play_list(&state, writer->head, s);
-    if (outcome == DELIVERY_END_OF_TRACK)
-        show_position(&state, state.position);
+    const bool to_the_end = play_list(&state, writer->head, s) == DELIVERY_END_OF_TRACK;
     // At the end of the song the last notes ring out; a stop or an error silences at once.
-    if (outcome == DELIVERY_END_OF_TRACK)
+    if (to_the_end) {
+        show_position(&state, state.position);
         platform_release_notes(state.device);
-    else
+    } else {
         midiOutReset(state.device);
+    }
     platform_realtime_end(&realtime);
     midiOutClose(state.device);
     delete[] state.sysex_buffer;  // only set when the device never gave a message back
-    if (outcome == DELIVERY_END_OF_TRACK)
+    if (to_the_end)
         say(&state, "\n再生を終了します\n");
     platform_watch_stop(nullptr);
     timeEndPeriod(1);
-    return outcome == DELIVERY_END_OF_TRACK ? SMF_PLAY_END_OF_TRACK : state.ending;
+    return to_the_end ? SMF_PLAY_END_OF_TRACK : state.ending;
 }
 
 void smf_play(const smf_writer *writer, double start, unsigned device_id)

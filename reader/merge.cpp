@@ -42,15 +42,11 @@ bool output_tempo(const load_context &context, song_state *song, uint64_t tick, 
 // A set-tempo event's value; its length was checked against the track when it was read.
 bool read_tempo(const load_context &context, const track_cursor &event, uint32_t *tempo, bool *plain)
 {
-    uint32_t length = 0;
-    uint32_t at = 2;
-    do length = length << 7 | (event.bytes[at] & 0x7F);
-    while (event.bytes[at++] & 0x80);
-    if (length < 3)
+    if (event.data_length < 3)
         return refuse(context, event.offset, "テンポ設定の長さが 3 バイトに足りません");
-    const uint8_t *data = event.bytes + at;
+    const uint8_t *data = event.bytes + event.data_at;
     *tempo = uint32_t{data[0]} << 16 | uint32_t{data[1]} << 8 | data[2];
-    *plain = length == 3 && at == 3;
+    *plain = event.data_length == 3 && event.data_at == 3;
     return true;
 }
 

@@ -61,6 +61,8 @@ bool read_sized_event(const load_context &context, track_cursor *cursor, const c
         return false;
     if (length > cursor->end - cursor->at)
         return refuse(context, cursor->offset, too_long);
+    cursor->data_at = static_cast<uint32_t>(cursor->at - cursor->offset);
+    cursor->data_length = length;
     cursor->at += length;
     cursor->bytes = context.file + cursor->offset;
     cursor->length = static_cast<uint32_t>(cursor->at - cursor->offset);

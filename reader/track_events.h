@@ -17,6 +17,9 @@ struct track_cursor {
     const uint8_t *bytes;   // into the file, or into resolved when the status was implied
     uint32_t length;
     size_t offset;          // where the event begins in the file, for messages
+    // A system exclusive or meta event's data: where it begins in bytes, and its declared length.
+    uint32_t data_at;
+    uint32_t data_length;
     uint8_t resolved[3];    // a channel message under running status, with its status put back
 };
 

@@ -54,17 +54,10 @@ static smf_event *new_record(record_store *store, const uint8_t *bytes, uint32_t
     smf_event *event = store_new_record(store);
     if (!event)
         return nullptr;
-    if (length > 6) {
-        event->extra = store_new_long_extra(store, length - 3);
-        if (!event->extra) {
-            store_give_back(store, false);
-            return nullptr;
-        }
-        std::memcpy(event->extra, bytes + 3, length - 3);
-    } else if (length > 3) {
-        // Always three bytes: readers of set-tempo and system exclusive records may then take
-        // extra[0..2] without knowing the event's length.
-        event->extra = store_new_extra(store);
+    if (length > 3) {
+        // At least three bytes: readers of set-tempo and system exclusive records may then take
+        // extra[0..2] without knowing the event's length. A longer event keeps all its bytes.
+        event->extra = length > 6 ? store_new_long_extra(store, length - 3) : store_new_extra(store);
         if (!event->extra) {
             store_give_back(store, false);
             return nullptr;

@@ -62,15 +62,15 @@ uint8_t *store_new_extra(record_store *store)
 
 uint8_t *store_new_long_extra(record_store *store, size_t count)
 {
-    size_t size = offsetof(long_bytes, bytes) + (count > 0 ? count : 1);
-    if (size < count)
+    size_t size = offsetof(long_bytes, bytes) + count;
+    if (count == 0 || size < count)
         return nullptr;
     void *memory = ::operator new(size, std::nothrow);
     if (!memory)
         return nullptr;
     long_bytes *block = static_cast<long_bytes *>(memory);
     block->previous = store->longs;
-    std::memset(block->bytes, 0, count > 0 ? count : 1);
+    std::memset(block->bytes, 0, count);
     store->longs = block;
     return block->bytes;
 }

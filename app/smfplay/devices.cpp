@@ -11,23 +11,20 @@
 
 std::vector<std::string> device_names()
 {
+#ifdef _WIN32
     std::vector<std::string> names;
     UINT count = midiOutGetNumDevs();
     for (UINT id = 0; id < count; ++id) {
-#ifdef _WIN32
         // The A form: the names are in the system's code page, as the program's own texts.
         MIDIOUTCAPSA caps;
         if (midiOutGetDevCapsA(id, &caps, sizeof caps) != MMSYSERR_NOERROR)
-            break;
-        names.push_back(caps.szPname);
-#else
-        char name[512];
-        if (platform_device_name(id, name, sizeof name) != MMSYSERR_NOERROR)
             break;  // gone meanwhile: the numbers after it have moved
-        names.push_back(name);
-#endif
+        names.push_back(caps.szPname);
     }
     return names;
+#else
+    return platform_device_names();  // whole names, from one look at the system
+#endif
 }
 
 void print_devices(const std::vector<std::string> &names)

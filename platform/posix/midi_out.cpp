@@ -32,9 +32,7 @@ MMRESULT midiOutOpen(HMIDIOUT *handle, UINT device_id, DWORD_PTR, DWORD_PTR, DWO
     return MMSYSERR_NOERROR;
 }
 
-namespace {
-// The names of all devices, device 0 first; empty when memory ran out.
-std::vector<std::string> device_names()
+std::vector<std::string> platform_device_names()
 {
     try {
         std::vector<std::string> names{synth_device_name};
@@ -46,6 +44,7 @@ std::vector<std::string> device_names()
     }
 }
 
+namespace {
 // Copies text into out (size bytes, size > 0), cut where it does not fit at the start of a
 // UTF-8 character rather than inside one.
 void copy_name(char *out, size_t size, const std::string &text)
@@ -63,14 +62,14 @@ void copy_name(char *out, size_t size, const std::string &text)
 
 UINT midiOutGetNumDevs()
 {
-    return static_cast<UINT>(device_names().size());
+    return static_cast<UINT>(platform_device_names().size());
 }
 
 MMRESULT midiOutGetDevCaps(UINT_PTR device_id, MIDIOUTCAPS *caps, UINT size)
 {
     if (!caps || size == 0)
         return MMSYSERR_INVALPARAM;
-    std::vector<std::string> names = device_names();
+    std::vector<std::string> names = platform_device_names();
     if (device_id >= names.size())
         return MMSYSERR_BADDEVICEID;
     MIDIOUTCAPS whole = {};
@@ -79,17 +78,6 @@ MMRESULT midiOutGetDevCaps(UINT_PTR device_id, MIDIOUTCAPS *caps, UINT size)
     whole.wChannelMask = 0xFFFF;
     // As on Windows, a smaller structure gets what fits of it.
     std::memcpy(caps, &whole, size < sizeof whole ? size : sizeof whole);
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT platform_device_name(UINT device_id, char *buffer, UINT size)
-{
-    if (!buffer || size == 0)
-        return MMSYSERR_INVALPARAM;
-    std::vector<std::string> names = device_names();
-    if (device_id >= names.size())
-        return MMSYSERR_BADDEVICEID;
-    copy_name(buffer, size, names[device_id]);
     return MMSYSERR_NOERROR;
 }
 

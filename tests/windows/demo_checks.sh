@@ -30,8 +30,8 @@ expect_text() {
   printf "$1" | iconv -f UTF-8 -t CP932 > "$2"
 }
 
-demo_song_hex=4D546864000000060000000101E04D54726B0000003F00903C7F8360803C7F00903E7F8360803E7F0090407F8F0080407F00FF51034C4B4000903C7F30803C7F00903E7F30803E7F0090407F814080407F00FF2F00
-printf "$(sed 's/../\\x&/g' <<<"$demo_song_hex")" > "$work/expected.mid"
+source "$(dirname "$0")/demo_song_calls.sh"
+write_demo_song "$work/expected.mid"
 
 # Runs the program with the folder as its current folder; sets status.
 run_demo() {
@@ -70,22 +70,7 @@ winmm_double)
   grep -Eqx '(B{19}[0-9]+:[0-9]{2}:[0-9]{2})+' <<<"$positions" || fail "unexpected text between start and end"
   [ "${positions: -7}" = "0:00:06" ] || fail "last position ${positions: -7}, expected 0:00:06"
 
-  # The calls without their times: the device opened and reset, the twelve notes in order as
-  # packed short messages, the device reset and closed, the timer resolution given back.
-  {
-    echo "timeBeginPeriod 1"
-    echo "midiOutOpen 0"
-    echo "midiOutReset"
-    for key in 3C 3E 40 3C 3E 40; do
-      echo "midiOutShortMsg 007F${key}90"
-      echo "midiOutShortMsg 007F${key}80"
-    done
-    echo "midiOutReset"
-    echo "midiOutClose"
-    echo "timeEndPeriod 1"
-  } >"$work/expected.calls"
-  awk '{ $NF = ""; sub(/ $/, ""); print }' "$work/run/winmm_calls.log" >"$work/calls"
-  diff "$work/expected.calls" "$work/calls" >&2 || fail "device calls differ (expected < > sent)"
+  check_demo_song_calls "$work/run/winmm_calls.log" || fail "device calls differ (expected < > sent)"
   echo "note messages at (ms after the double was loaded):" \
     $(awk '$1 == "midiOutShortMsg" { print $3 }' "$work/run/winmm_calls.log")
   cmp -s "$work/run/test.mid" "$work/expected.mid" || fail "test.mid differs from the demo song"

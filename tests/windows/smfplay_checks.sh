@@ -18,8 +18,8 @@ fail() { echo "FAIL: $*" >&2; status=1; }
 mkdir "$work/run"
 cp "$smfplay" "$work/run/smfplay.exe"
 cp "$winmm" "$work/run/winmm.dll"
-demo_song_hex=4D546864000000060000000101E04D54726B0000003F00903C7F8360803C7F00903E7F8360803E7F0090407F8F0080407F00FF51034C4B4000903C7F30803C7F00903E7F30803E7F0090407F814080407F00FF2F00
-printf "$(sed 's/../\\x&/g' <<<"$demo_song_hex")" >"$work/run/song.mid"
+source "$(dirname "$0")/demo_song_calls.sh"
+write_demo_song "$work/run/song.mid"
 
 run() {  # run DOUBLE(yes|no) ARGS...: sets code; output in out, err
   local double=$1
@@ -40,21 +40,8 @@ echo "listing: $(iconv -f CP932 -t UTF-8 <"$work/out" | tr -d '\r' | tr '\n' '|'
 rm -f "$work/run/winmm_calls.log"
 run yes -d wavetable song.mid
 [ "$code" -eq 0 ] || fail "play: status $code: $(cat "$work/err")"
-{
-  echo "timeBeginPeriod 1"
-  echo "midiOutOpen 0"
-  echo "midiOutReset"
-  for key in 3C 3E 40 3C 3E 40; do
-    echo "midiOutShortMsg 007F${key}90"
-    echo "midiOutShortMsg 007F${key}80"
-  done
-  echo "midiOutReset"   # the end of the song: Windows' own reset lets the notes release
-  echo "midiOutClose"
-  echo "timeEndPeriod 1"
-} >"$work/expected.calls"
-awk '{ $NF = ""; sub(/ $/, ""); print }' "$work/run/winmm_calls.log" >"$work/calls"
-diff "$work/expected.calls" "$work/calls" >&2 || fail "play: device calls differ (expected < > made)"
-echo "played song.mid on the device called *wavetable*: $(grep -c ShortMsg "$work/calls") short messages"
+check_demo_song_calls "$work/run/winmm_calls.log" || fail "play: device calls differ (expected < > made)"
+echo "played song.mid on the device called *wavetable*: $(grep -c ShortMsg "$work/run/winmm_calls.log") short messages"
 
 run yes -d nothing song.mid
 [ "$code" -eq 1 ] || fail "unknown device: status $code, expected 1"

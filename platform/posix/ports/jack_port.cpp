@@ -25,6 +25,7 @@
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 
+#include "jack_inputs.h"
 #include "port_backends.h"
 
 namespace {
@@ -217,25 +218,15 @@ jack_port::~jack_port()
     close_client(*open);
 }
 
-// The name of the index-th MIDI input of the server (an output for us), in the server's order,
-// or "" when there is none.
+// The name of the index-th MIDI input of the server (an output for us), or "" when there is none.
 std::string nth_input(jack_client_t *client, unsigned index)
 {
-    std::string found;
-    const char **ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
-    if (!ports)
-        return found;
-    unsigned seen = 0;
-    for (const char **p = ports; *p; ++p) {
-        if (is_own_port(*p))
-            continue;
-        if (seen++ == index) {
-            found = *p;
-            break;
-        }
+    try {
+        std::vector<std::string> inputs = jack_midi_inputs(client);
+        return index < inputs.size() ? inputs[index] : std::string();
+    } catch (const std::bad_alloc &) {
+        return std::string();
     }
-    jack_free(ports);
-    return found;
 }
 
 // A new connection shows in the graph the client sees once the server has run a cycle with it;
