@@ -2,16 +2,14 @@
 
 #include <cstdio>
 
-#include "console.h"
 #include "demo_song.h"
 #include "smf_player.h"
 #include "smf_writer.h"
-#include "stop.h"
 
 int run_demo(unsigned device_id)
 {
-    platform_console_setup();
-    platform_catch_interrupts();
+    smf_console_setup();
+    smf_catch_interrupts();
 
     smf_writer *writer = smf_open("test.mid");
     if (!writer) {
@@ -21,6 +19,6 @@ int run_demo(unsigned device_id)
     compose_demo_song(writer);
     smf_play(writer, 0.0, device_id);
     smf_close(writer);
-    platform_finish_interrupt();  // after Ctrl+C the song is saved, then the program ends as interrupted
+    smf_finish_interrupt();  // after Ctrl+C the song is saved, then the program ends as interrupted
     return 0;
 }

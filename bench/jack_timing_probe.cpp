@@ -1,6 +1,6 @@
 // Plays one of the benchmark songs on device 1 (the first system port) with the real player and
 // writes, for the JACK timing script, when each message was due and when it was handed over:
-//   anchor MS NS        the player's clock reading at its first reset (timeGetTime ms), and
+//   anchor MS NS        the player's clock reading at its first reset (its milliseconds), and
 //                       CLOCK_MONOTONIC then
 //   due NS              exact song time of each channel message of the song, in order
 //   send RAW MONO HEX   each short message as it goes to the device: CLOCK_MONOTONIC_RAW
@@ -8,8 +8,8 @@
 //
 //   jack_timing_probe demo|mixed|chords OUTPUT [COUNT]
 //
-// The stamps come from the player's own calls through linker wraps of midiOutReset and
-// midiOutShortMsg (bench/CMakeLists.txt); the player and the device backend are untouched.
+// The stamps come from the player's own calls to a device wrapped around the real one
+// (stamping_device.h); the player and the device backend are the library's.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,24 +18,21 @@
 #include <vector>
 
 #include "bench_songs.h"
-#include "midi_out.h"
+#include "clock.h"
 #include "smf_player.h"
-
-MMRESULT real_reset(HMIDIOUT) __asm__("__real__Z12midiOutResetP15midi_out_device");
-MMRESULT real_short(HMIDIOUT, DWORD) __asm__("__real__Z15midiOutShortMsgP15midi_out_devicej");
-MMRESULT stamped_reset(HMIDIOUT) __asm__("__wrap__Z12midiOutResetP15midi_out_device");
-MMRESULT stamped_short(HMIDIOUT, DWORD) __asm__("__wrap__Z15midiOutShortMsgP15midi_out_devicej");
+#include "stamping_device.h"
 
 namespace {
 
 struct send_stamp {
     int64_t raw_ns, mono_ns;
-    DWORD message;
+    uint32_t message;
+    uint32_t due_ms;
 };
 
 std::vector<send_stamp> sends;
 bool anchored = false;
-DWORD anchor_ms = 0;
+uint32_t anchor_ms = 0;
 int64_t anchor_ns = 0;
 
 int64_t read_ns(clockid_t clock)
@@ -45,26 +42,22 @@ int64_t read_ns(clockid_t clock)
     return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-}  // namespace
-
-MMRESULT stamped_reset(HMIDIOUT handle)
+void stamped_reset()
 {
     if (!anchored) {
         anchored = true;
-        anchor_ms = timeGetTime();
+        anchor_ms = smf::system_clock().now_ms();
         anchor_ns = read_ns(CLOCK_MONOTONIC);
     }
-    return real_reset(handle);
 }
 
-MMRESULT stamped_short(HMIDIOUT handle, DWORD message)
+// Both clocks are read before the send, as close together as two reads go.
+void stamped_short(uint32_t message, uint32_t due_ms)
 {
-    // Both clocks are read before the send, as close together as two reads go.
-    send_stamp s{read_ns(CLOCK_MONOTONIC_RAW), read_ns(CLOCK_MONOTONIC), message};
-    MMRESULT result = real_short(handle, message);
-    sends.push_back(s);
-    return result;
+    sends.push_back({read_ns(CLOCK_MONOTONIC_RAW), read_ns(CLOCK_MONOTONIC), message, due_ms});
 }
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -81,7 +74,10 @@ int main(int argc, char **argv)
     smf_playback request;
     smf_playback_init(&request);
     request.device_id = 1;
-    int ending = smf_play_with(plan.writer, &request);
+    stamping_hooks hooks;
+    hooks.reset = stamped_reset;
+    hooks.short_message = stamped_short;
+    int ending = smf::play_song(plan.writer, &request, stamping_setup(&hooks));
 
     FILE *out = std::fopen(argv[2], "w");
     if (!out)

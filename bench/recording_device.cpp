@@ -1,17 +1,46 @@
 #include "recording_device.h"
 
 #include <ctime>
+#include <memory>
 
-#include "midi_out.h"
-
-struct midi_out_device {
-    int unused;
-};
+#include "clock.h"
+#include "play_song.h"
 
 namespace {
+
 recording the_recording;
-midi_out_device the_device;
+
+struct recording_device final : smf::device {
+    int send_short(uint32_t, uint32_t) override
+    {
+        the_recording.arrival_ns.push_back(monotonic_ns());
+        return smf::DEVICE_OK;
+    }
+    int prepare_long(smf::long_message *) override { return smf::DEVICE_OK; }
+    int send_long(smf::long_message *message, uint32_t) override
+    {
+        the_recording.arrival_ns.push_back(monotonic_ns());
+        smf::mark_long_done(message);
+        return smf::DEVICE_OK;
+    }
+    int unprepare_long(smf::long_message *) override { return smf::DEVICE_OK; }
+    int reset() override
+    {
+        if (the_recording.first_reset_ns < 0) {
+            the_recording.first_reset_clock_ms = smf::system_clock().now_ms();
+            the_recording.first_reset_ns = monotonic_ns();
+        }
+        return smf::DEVICE_OK;
+    }
+    int release_notes() override { return smf::DEVICE_OK; }
+};
+
+std::unique_ptr<smf::device> open_recording(const smf::open_request &, smf::open_failure *, void *)
+{
+    return std::unique_ptr<smf::device>(new recording_device);
 }
+
+}  // namespace
 
 int64_t monotonic_ns()
 {
@@ -28,46 +57,10 @@ void recording_clear()
     the_recording.arrival_ns.reserve(1 << 16);
 }
 
-MMRESULT midiOutOpen(HMIDIOUT *handle, UINT, DWORD_PTR, DWORD_PTR, DWORD)
+int recording_play(const smf_writer *writer)
 {
-    *handle = &the_device;
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT midiOutClose(HMIDIOUT) { return MMSYSERR_NOERROR; }
-
-MMRESULT midiOutReset(HMIDIOUT)
-{
-    if (the_recording.first_reset_ns < 0) {
-        the_recording.first_reset_clock_ms = timeGetTime();
-        the_recording.first_reset_ns = monotonic_ns();
-    }
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT platform_release_notes(HMIDIOUT) { return MMSYSERR_NOERROR; }
-
-MMRESULT midiOutShortMsg(HMIDIOUT, DWORD)
-{
-    the_recording.arrival_ns.push_back(monotonic_ns());
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT midiOutPrepareHeader(HMIDIOUT, MIDIHDR *header, UINT)
-{
-    header->dwFlags |= MHDR_PREPARED;
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT midiOutLongMsg(HMIDIOUT, MIDIHDR *header, UINT)
-{
-    the_recording.arrival_ns.push_back(monotonic_ns());
-    header->dwFlags |= MHDR_DONE;
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT midiOutUnprepareHeader(HMIDIOUT, MIDIHDR *header, UINT)
-{
-    header->dwFlags &= ~MHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    smf_playback request;
+    smf_playback_init(&request);
+    request.quiet = 1;
+    return smf::play_song(writer, &request, {&smf::system_clock(), open_recording, nullptr});
 }

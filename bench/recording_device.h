@@ -6,11 +6,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "smf_writer.h"
+
 struct recording {
     std::vector<int64_t> arrival_ns;  // one per short or long message
     int64_t first_reset_ns = -1;      // the player reads its start time just before this
     uint32_t first_reset_clock_ms = 0;
 };
+
+// Plays writer from its start on the recording device, on the system's clock, quietly.
+int recording_play(const smf_writer *writer);
 
 // What the device has recorded since the last recording_clear().
 recording &recording_now();

@@ -1,30 +1,23 @@
 // The demo's flow (run_demo) on a device, as the program runs it, with the moments the start-up
 // benchmark needs written to file descriptor 3 as "NAME NANOSECONDS" lines, CLOCK_MONOTONIC_RAW:
 //   main    main() begins
-//   opened  midiOutOpen has returned (for device 0 with a WAV file: the file's frame 0)
+//   opened  the device has opened (for device 0 with a WAV file: the file's frame 0)
 //   reset   the first message goes to the device (the reset before playback)
 //   note    the first note goes to the device
 //
 //   startup_probe DEVICE [WAV]   device 0 renders to WAV instead of the speakers
 //
-// The moments come from the player's own calls: the link wraps midiOutOpen, midiOutReset and
-// midiOutShortMsg (bench/CMakeLists.txt), so the program is the demo's, untouched.
+// The moments come from the player's own calls to a device wrapped around the real one
+// (stamping_device.h); the flow is the demo's (app/demo_flow.cpp) step by step.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <unistd.h>
 
-#include "demo_flow.h"
-#include "midi_out.h"
-#include "synth_output.h"
-
-// The C++ names of the three operations on LP64 Linux; a wrong one fails the link.
-MMRESULT real_open(HMIDIOUT *, UINT, DWORD_PTR, DWORD_PTR, DWORD) __asm__("__real__Z11midiOutOpenPP15midi_out_devicejmmj");
-MMRESULT real_reset(HMIDIOUT) __asm__("__real__Z12midiOutResetP15midi_out_device");
-MMRESULT real_short(HMIDIOUT, DWORD) __asm__("__real__Z15midiOutShortMsgP15midi_out_devicej");
-MMRESULT stamped_open(HMIDIOUT *, UINT, DWORD_PTR, DWORD_PTR, DWORD) __asm__("__wrap__Z11midiOutOpenPP15midi_out_devicejmmj");
-MMRESULT stamped_reset(HMIDIOUT) __asm__("__wrap__Z12midiOutResetP15midi_out_device");
-MMRESULT stamped_short(HMIDIOUT, DWORD) __asm__("__wrap__Z15midiOutShortMsgP15midi_out_devicej");
+#include "demo_song.h"
+#include "smf_player.h"
+#include "smf_writer.h"
+#include "stamping_device.h"
 
 namespace {
 
@@ -43,38 +36,51 @@ void stamp(const char *name)
         return;  // no one listens: a run by hand
 }
 
-}  // namespace
-
-MMRESULT stamped_open(HMIDIOUT *handle, UINT device, DWORD_PTR callback, DWORD_PTR instance, DWORD flags)
+void stamp_opened()
 {
-    MMRESULT result = real_open(handle, device, callback, instance, flags);
     stamp("opened");
-    return result;
 }
 
-MMRESULT stamped_reset(HMIDIOUT handle)
+void stamp_reset()
 {
     if (!reset_seen) {
         reset_seen = true;
         stamp("reset");
     }
-    return real_reset(handle);
 }
 
-MMRESULT stamped_short(HMIDIOUT handle, DWORD message)
+void stamp_note(uint32_t message, uint32_t)
 {
     if (!note_seen && (message & 0xF0) == 0x90) {
         note_seen = true;
         stamp("note");
     }
-    return real_short(handle, message);
 }
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
     stamp("main");
     unsigned device = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 1;
-    if (argc > 2 && platform_synth_render_to_wav(argv[2]) != 0)
+    stamping_hooks hooks;
+    hooks.opened = stamp_opened;
+    hooks.reset = stamp_reset;
+    hooks.short_message = stamp_note;
+    hooks.wav_path = argc > 2 ? argv[2] : nullptr;
+    hooks.wav_real_time = true;
+
+    smf_console_setup();
+    smf_catch_interrupts();
+    smf_writer *writer = smf_open("test.mid");
+    if (!writer)
         return 1;
-    return run_demo(device);
+    compose_demo_song(writer);
+    smf_playback request;
+    smf_playback_init(&request);
+    request.device_id = device;
+    smf::play_song(writer, &request, stamping_setup(&hooks));
+    smf_close(writer);
+    smf_finish_interrupt();
+    return 0;
 }

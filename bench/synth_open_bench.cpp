@@ -1,4 +1,4 @@
-// How long midiOutOpen takes for device 0, the built-in synthesizer with TimGM6mb: rendering to
+// How long opening device 0 takes, the built-in synthesizer with TimGM6mb: rendering to
 // a WAV file (the path a machine without a sound card can measure) over several runs, the first
 // one apart since it pays for the libraries' one-time set-up, then the speakers path once more
 // for its result, which on a machine without sound output is the time to say no.
@@ -11,8 +11,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "midi_out.h"
-#include "synth_output.h"
+#include <memory>
+
+#include "clock.h"
+#include "devices.h"
 
 namespace {
 
@@ -24,20 +26,27 @@ double now_ms()
 }
 
 struct timed_open {
-    MMRESULT result;
+    int result;  // the opening's failure reason, 0 when it opened
     double open_ms;
     double close_ms;
 };
 
-timed_open open_and_close()
+const char *const soundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+// Device 0 into wav in real time, or on the speakers when wav is null.
+timed_open open_and_close(const char *wav)
 {
-    HMIDIOUT device = nullptr;
+    smf::open_request request;
+    request.playback_clock = &smf::system_clock();
+    request.soundfont = soundfont;
+    request.wav_path = wav;
+    request.wav_real_time = true;
+    smf::open_failure failure;
     double start = now_ms();
-    MMRESULT result = midiOutOpen(&device, 0, 0, 0, CALLBACK_NULL);
+    std::unique_ptr<smf::device> device = smf::open_device(request, &failure);
     double opened = now_ms();
-    if (result == MMSYSERR_NOERROR)
-        midiOutClose(device);
-    return {result, opened - start, now_ms() - opened};
+    device.reset();
+    return {failure.why, opened - start, now_ms() - opened};
 }
 
 void report(const char *what, std::vector<double> ms)
@@ -55,21 +64,18 @@ int main(int argc, char **argv)
     if (runs < 1)
         runs = 1;
     std::string wav = "/tmp/synth_open_bench_" + std::to_string(getpid()) + ".wav";
-    platform_synth_use_soundfont("/usr/share/sounds/sf2/TimGM6mb.sf2");
-
-    platform_synth_render_to_wav(wav.c_str());
-    timed_open first = open_and_close();
-    if (first.result != MMSYSERR_NOERROR) {
-        std::printf("device 0 did not open (result %u)\n", first.result);
+    timed_open first = open_and_close(wav.c_str());
+    if (first.result != smf::OPEN_OK) {
+        std::printf("device 0 did not open (reason %d)\n", first.result);
         return 1;
     }
     std::printf("device 0 to a WAV file, TimGM6mb\n");
     std::printf("%-28s %7.2f ms\n", "first open in the process", first.open_ms);
     std::vector<double> opens, closes;
     for (int i = 0; i < runs; ++i) {
-        timed_open t = open_and_close();
-        if (t.result != MMSYSERR_NOERROR) {
-            std::printf("run %d: device 0 did not open (result %u)\n", i, t.result);
+        timed_open t = open_and_close(wav.c_str());
+        if (t.result != smf::OPEN_OK) {
+            std::printf("run %d: device 0 did not open (reason %d)\n", i, t.result);
             return 1;
         }
         opens.push_back(t.open_ms);
@@ -79,16 +85,15 @@ int main(int argc, char **argv)
     report("close", closes);
     std::remove(wav.c_str());
 
-    platform_synth_render_to_wav(nullptr);
     std::vector<double> speaker_opens;
-    MMRESULT speakers = MMSYSERR_NOERROR;
+    int speakers = smf::OPEN_OK;
     for (int i = 0; i < std::min(runs, 5); ++i) {
-        timed_open t = open_and_close();
+        timed_open t = open_and_close(nullptr);
         speakers = t.result;
         speaker_opens.push_back(t.open_ms);
     }
-    std::printf("device 0 to the speakers: %s (result %u)\n",
-                speakers == MMSYSERR_NOERROR ? "opened" : "no sound output, did not open", speakers);
-    report(speakers == MMSYSERR_NOERROR ? "open" : "time to fail", speaker_opens);
+    std::printf("device 0 to the speakers: %s (reason %d)\n",
+                speakers == smf::OPEN_OK ? "opened" : "no sound output, did not open", speakers);
+    report(speakers == smf::OPEN_OK ? "open" : "time to fail", speaker_opens);
     return 0;
 }

@@ -70,12 +70,12 @@ run_result play_with_player(const song_plan &plan)
     recording_clear();
     double cpu0 = cpu_seconds();
     int64_t wall0 = monotonic_ns();
-    smf_play(plan.writer, 0.0, 1);
+    recording_play(plan.writer);
     double wall = (monotonic_ns() - wall0) / 1e9;
     run_result r{{}, {}, (cpu_seconds() - cpu0) / wall};
     const recording &rec = recording_now();
     // The player's start time is the clock reading it takes just before its first reset; the
-    // device reads the same clock there. timeGetTime is CLOCK_MONOTONIC in milliseconds mod 2^32:
+    // device reads the same clock there. the clock is CLOCK_MONOTONIC in milliseconds mod 2^32:
     // rebuild its full value from the stamp taken right after.
     int64_t full_ms = rec.first_reset_ns / 1000000;
     uint32_t since_reading = static_cast<uint32_t>(full_ms) - rec.first_reset_clock_ms;
@@ -91,8 +91,8 @@ run_result play_with_player(const song_plan &plan)
 run_result play_with_nanosleep(const song_plan &plan)
 {
     // Scheduled as the player schedules itself, so that the two compare under the same rules.
-    platform_realtime realtime;
-    platform_realtime_begin(&realtime);
+    smf::realtime_state realtime;
+    smf::realtime_begin(&realtime);
     std::vector<int64_t> arrivals;
     arrivals.reserve(plan.exact_ns.size());
     double cpu0 = cpu_seconds();
@@ -106,7 +106,7 @@ run_result play_with_nanosleep(const song_plan &plan)
     }
     double wall = (monotonic_ns() - start) / 1e9;
     run_result r{{}, {}, (cpu_seconds() - cpu0) / wall};
-    platform_realtime_end(&realtime);
+    smf::realtime_end(&realtime);
     for (size_t i = 0; i < arrivals.size(); ++i) {
         double error = (arrivals[i] - start - plan.exact_ns[i]) / 1e3;
         r.vs_target_us.push_back(error);
@@ -256,10 +256,10 @@ void allow_realtime(const refusal &r)
 // Whether this thread would get real-time scheduling now.
 bool realtime_granted()
 {
-    platform_realtime probe;
-    platform_realtime_begin(&probe);
+    smf::realtime_state probe;
+    smf::realtime_begin(&probe);
     bool granted = probe.raised;
-    platform_realtime_end(&probe);
+    smf::realtime_end(&probe);
     return granted;
 }
 

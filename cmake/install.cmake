@@ -7,10 +7,8 @@ set(smf_installed_targets smf_writer smf_player)
 if(NOT BUILD_SHARED_LIBS)
   # Static libraries carry their dependencies to the program that links them: the platform
   # layer travels with the player.
-  list(APPEND smf_installed_targets smf_platform smf_platform_clock smf_platform_api)
+  list(APPEND smf_installed_targets smf_platform)
   set_target_properties(smf_platform PROPERTIES EXPORT_NAME platform)
-  set_target_properties(smf_platform_clock PROPERTIES EXPORT_NAME platform_clock)
-  set_target_properties(smf_platform_api PROPERTIES EXPORT_NAME platform_api)
 endif()
 
 install(TARGETS ${smf_installed_targets}
@@ -48,7 +46,7 @@ if(BUILD_SHARED_LIBS)
   set(smf_pc_requires_field "Requires.private:${smf_pc_requires}")
   set(smf_pc_writer_libs "-lsmf_writer")
 else()
-  set(smf_pc_player_libs "-lsmf_player -lsmf_platform -lsmf_platform_clock -lsmf_writer -lstdc++ -lm -lpthread")
+  set(smf_pc_player_libs "-lsmf_player -lsmf_platform -lsmf_writer -lstdc++ -lm -lpthread")
   set(smf_pc_requires_field "Requires:${smf_pc_requires}")
   set(smf_pc_writer_libs "-lsmf_writer -lstdc++")
 endif()

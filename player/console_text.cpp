@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "playback.h"
-#include "stop.h"
+#include "clock.h"
 
 void say(const playback *state, const char *format, ...)
 {
@@ -20,5 +20,5 @@ void say(const playback *state, const char *format, ...)
 
 bool stop_requested(const playback *state)
 {
-    return platform_stop_requested() || (state->stop && __atomic_load_n(state->stop, __ATOMIC_ACQUIRE));
+    return state->clock->stop_requested(state->stop);
 }

@@ -28,33 +28,27 @@ delivery_outcome follow_meta(playback *state, const smf_event *event)
     return DELIVERY_NEXT;
 }
 
-DWORD flags_now(const MIDIHDR &header)
-{
-    // The device sets MHDR_DONE from its own thread: read the flags afresh on every pass.
-    return __atomic_load_n(&header.dwFlags, __ATOMIC_ACQUIRE);
-}
-
-bool past(DWORD now, DWORD deadline)
+bool past(uint32_t now, uint32_t deadline)
 {
     return static_cast<int32_t>(now - deadline) >= 0;
 }
 
-// Unprepares the header, retrying while the device still holds it, up to the deadline.
-MMRESULT unprepare(playback *state, DWORD deadline)
+// Unprepares the message, retrying while the device still holds it, up to the deadline.
+int unprepare(playback *state, uint32_t deadline)
 {
     for (;;) {
-        MMRESULT result = midiOutUnprepareHeader(state->device, &state->sysex_header, sizeof(MIDIHDR));
-        if (result != MIDIERR_STILLPLAYING || past(timeGetTime(), deadline))
+        int result = state->device->unprepare_long(&state->sysex);
+        if (result != smf::DEVICE_STILL_PLAYING || past(state->clock->now_ms(), deadline))
             return result;
     }
 }
 
-delivery_outcome sysex_failed(playback *state, DWORD deadline, bool report = true)
+delivery_outcome sysex_failed(playback *state, uint32_t deadline, bool report = true)
 {
-    if (unprepare(state, deadline) == MMSYSERR_NOERROR) {
+    if (unprepare(state, deadline) == smf::DEVICE_OK) {
         delete[] state->sysex_buffer;
         state->sysex_buffer = nullptr;
-    }  // otherwise the device may still hold the buffer: smf_play frees it after closing
+    }  // otherwise the device may still hold the buffer: it is freed after the device closes
     if (report) {
         say(state, "SysEx命令実行中にエラーが発生しました。\n");
         state->ending = SMF_PLAY_SYSEX_ERROR;
@@ -140,13 +134,11 @@ delivery_outcome send_sysex(playback *state, const smf_event *event)
         if (framed) *out++ = static_cast<char>(0xF0);
         for (uint32_t i = 0; i < body.count; ++i)
             *out++ = static_cast<char>(record_byte(event, body.first + i));
-        MIDIHDR &header = state->sysex_header;
-        header.lpData = buffer;
-        header.dwBufferLength = static_cast<DWORD>(length);
-        header.dwBytesRecorded = static_cast<DWORD>(length);
-        header.dwFlags = 0;
+        state->sysex = smf::long_message{};
+        state->sysex.data = reinterpret_cast<const uint8_t *>(buffer);
+        state->sysex.length = length;
     }
-    if (!buffer || midiOutPrepareHeader(state->device, &state->sysex_header, sizeof(MIDIHDR)) != 0) {
+    if (!buffer || state->device->prepare_long(&state->sysex) != smf::DEVICE_OK) {
         delete[] buffer;
         say(state, "\n排他バッファを取得できませんでした。\nSysExイベントを実行できません。\n");
         state->ending = SMF_PLAY_SYSEX_ERROR;
@@ -155,17 +147,21 @@ delivery_outcome send_sysex(playback *state, const smf_event *event)
     state->sysex_buffer = buffer;
 
     // A generous bound: a second plus the message's time on a 31,250 baud cable (10 bits a byte).
-    DWORD deadline = timeGetTime() + 1000 + static_cast<DWORD>(uint64_t{length} * 10 * 1000 / 31250) + 1;
-    if (midiOutLongMsg(state->device, &state->sysex_header, sizeof(MIDIHDR)) != 0)
+    uint32_t deadline = state->clock->now_ms() + 1000 + static_cast<uint32_t>(uint64_t{length} * 10 * 1000 / 31250) + 1;
+    if (state->device->send_long(&state->sysex, state->due_ms) != smf::DEVICE_OK)
         return sysex_failed(state, deadline);
-    while (!(flags_now(state->sysex_header) & MHDR_DONE)) {
+    // The device finishes a long message from a thread of its own, at a cable's pace: the wait
+    // sleeps a millisecond at a time, so that a playing thread at real-time priority does not
+    // keep that thread from running.
+    while (!state->device->long_finished(state->sysex)) {
         bool stopping = stop_requested(state);
-        if (stopping || past(timeGetTime(), deadline)) {
-            midiOutReset(state->device);  // returns the buffer to us as done
-            return sysex_failed(state, timeGetTime() + 1000, !stopping);
+        if (stopping || past(state->clock->now_ms(), deadline)) {
+            state->device->reset();  // returns the message to us as done
+            return sysex_failed(state, state->clock->now_ms() + 1000, !stopping);
         }
+        state->clock->sleep_ms(1, state->stop);
     }
-    if (unprepare(state, deadline + 1000) != MMSYSERR_NOERROR) {
+    if (unprepare(state, deadline + 1000) != smf::DEVICE_OK) {
         say(state, "SysEx命令実行中にエラーが発生しました。\n");
         state->ending = SMF_PLAY_SYSEX_ERROR;
         return DELIVERY_ABORT;
@@ -184,11 +180,11 @@ delivery_outcome deliver_event(playback *state, const smf_event *event)
         return follow_meta(state, event);
     if (status < 0xF0) {
         if (chased_kind(status) || state->start <= state->position) {
-            DWORD message = status | (event->data1 << 8) | (event->data2 << 16);
-            MMRESULT sent = midiOutShortMsg(state->device, message);
+            uint32_t message = status | (event->data1 << 8) | (event->data2 << 16);
+            int sent = state->device->send_short(message, state->due_ms);
             // Other results are passed over, but a device that is gone will take nothing more:
             // playing on in silence would only hide that.
-            if (sent == MIDIERR_NODEVICE || sent == MMSYSERR_NODRIVER) {
+            if (sent == smf::DEVICE_GONE) {
                 say(state, "\nMIDI出力デバイスが失われました。\n");
                 state->ending = SMF_PLAY_DEVICE_LOST;
                 return DELIVERY_ABORT;

@@ -4,20 +4,23 @@
 
 #include <cstdint>
 
-#include "midi_out.h"
+#include "clock.h"
+#include "device.h"
 #include "smf_writer.h"
 
 struct playback {
-    HMIDIOUT device;
-    MIDIHDR sysex_header;  // reused for every system exclusive message
-    char *sysex_buffer;    // a message the device may still hold; released once unprepared
-    int32_t tempo;         // microseconds per quarter note, changed by set-tempo events
-    double start;          // seconds; before it notes are not sent
-    double position;       // seconds of song time up to and including the current event
-    const int *stop;       // a program's stop request for this playback, or null
-    bool quiet;            // print nothing
-    bool flush;            // standard output is a terminal: each text is flushed at once
-    int ending;            // SMF_PLAY_* once playback ends early
+    smf::device *device;
+    smf::clock *clock;
+    smf::long_message sysex;  // reused for every system exclusive message
+    char *sysex_buffer;       // a message the device may still hold; released once unprepared
+    uint32_t due_ms;          // when the event being delivered is due, on the clock
+    int32_t tempo;            // microseconds per quarter note, changed by set-tempo events
+    double start;             // seconds; before it notes are not sent
+    double position;          // seconds of song time up to and including the current event
+    const int *stop;          // a program's stop request for this playback, or null
+    bool quiet;               // print nothing
+    bool flush;               // standard output is a terminal: each text is flushed at once
+    int ending;               // SMF_PLAY_* once playback ends early
 };
 
 // Prints a console text unless the playback is quiet, flushing it at once on a terminal.

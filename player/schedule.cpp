@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
+#include "console.h"
+#include "play_song.h"
 #include "playback.h"
 #include "smf_player.h"
-#include "console.h"
-#include "realtime.h"
 #include "stop.h"
 
 namespace {
@@ -30,9 +32,9 @@ int64_t add_saturating(int64_t a, int64_t b)
 // Due times are derived from the exact song time since an anchor on the clock, never from the
 // sum of truncated gaps: fractional gaps then cannot drift.
 struct schedule {
-    DWORD anchor_ms;    // clock value at which the song time song_units began
+    uint32_t anchor_ms; // clock value at which the song time song_units began
     int64_t song_units; // song time since the anchor, delta x tempo summed
-    DWORD due_ms;       // clock value at which the current event is due
+    uint32_t due_ms;    // clock value at which the current event is due
 };
 
 void show_position(const playback *state, double position)
@@ -41,7 +43,7 @@ void show_position(const playback *state, double position)
     say(state, "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b%s", format_position(text, sizeof text, position));
 }
 
-bool not_yet(DWORD now, DWORD due)
+bool not_yet(uint32_t now, uint32_t due)
 {
     return static_cast<int32_t>(now - due) < 0;  // wrap-safe: the clock wraps at 2^32
 }
@@ -49,7 +51,7 @@ bool not_yet(DWORD now, DWORD due)
 // Sleeps most of the gap, then polls the clock until the event is due. The lateness of the
 // previous event (1 to 999 ms) is taken out of the sleep; a larger one, after a stall, is not.
 // False when a stop was requested meanwhile.
-bool wait_until_due(const playback *state, const schedule &s, double gap_ms, DWORD late_ms)
+bool wait_until_due(const playback *state, const schedule &s, double gap_ms, uint32_t late_ms)
 {
     if (late_ms >= 1 && late_ms < 1000)
         gap_ms -= late_ms;
@@ -59,13 +61,13 @@ bool wait_until_due(const playback *state, const schedule &s, double gap_ms, DWO
         double left = gap_ms - 2.0;
         do {
             double piece = left < longest_sleep_ms ? left : longest_sleep_ms;
-            platform_sleep(static_cast<unsigned>(piece));
+            state->clock->sleep_ms(static_cast<uint32_t>(piece), state->stop);
             left -= piece;
             if (stop_requested(state))
                 return false;
         } while (left >= 1.0);
     }
-    while (not_yet(timeGetTime(), s.due_ms)) {
+    while (not_yet(state->clock->now_ms(), s.due_ms)) {
         if (stop_requested(state))
             return false;
     }
@@ -116,8 +118,8 @@ delivery_outcome play_list(playback *state, const smf_event *event, schedule &s)
         // played as if such an event came at once, so that time never runs backwards.
         int64_t delta = event->delta > 0 ? event->delta : 0;
         int64_t units = delta * state->tempo;
-        DWORD now = timeGetTime();
-        DWORD late_ms = now - s.due_ms;
+        uint32_t now = state->clock->now_ms();
+        uint32_t late_ms = now - s.due_ms;
         bool shown = state->start <= state->position;  // the display shows the previous event's time
         double shown_position = state->position;
         position_units = add_saturating(position_units, units);
@@ -128,7 +130,7 @@ delivery_outcome play_list(playback *state, const smf_event *event, schedule &s)
             // waits only for the part of its gap that lies after the start.
             int64_t gap_units = s.song_units < 0 ? since_start : units;
             s.song_units = since_start > 0 ? since_start : 0;
-            s.due_ms = s.anchor_ms + static_cast<DWORD>(static_cast<uint64_t>(s.song_units / units_per_ms));
+            s.due_ms = s.anchor_ms + static_cast<uint32_t>(static_cast<uint64_t>(s.song_units / units_per_ms));
             double gap_ms = static_cast<double>(gap_units > 0 ? gap_units : 0) / 1000.0 / division;
             if (not_yet(now, s.due_ms))
                 show_pending(state, display);
@@ -144,6 +146,7 @@ delivery_outcome play_list(playback *state, const smf_event *event, schedule &s)
             s.song_units = since_start;
             s.due_ms = now;
         }
+        state->due_ms = s.due_ms;
         delivery_outcome outcome = deliver_event(state, event);
         // The display follows the message it belongs to rather than going before it: printing
         // takes longer than the send, and the message is the one that is due.
@@ -174,34 +177,54 @@ char *format_position(char *out, unsigned size, double position)
     return out;
 }
 
-int smf_play_with(const smf_writer *writer, smf_playback *request)
+namespace smf {
+
+int play_song(const smf_writer *writer, smf_playback *request, const player_setup &setup)
 {
     if (!writer || !request)
         return SMF_PLAY_NO_SONG;
-    playback state;
-    std::memset(&state, 0, sizeof state);
+    playback state{};
     state.quiet = request->quiet != 0;
-    state.flush = platform_output_is_terminal();
+    state.flush = output_is_terminal();
     state.stop = &request->stop;
+    state.clock = setup.timing;
+    request->open_failure = SMF_DEVICE_OPENED;
+    request->open_detail[0] = '\0';
 
-    timeBeginPeriod(1);
+    setup.timing->playback_begins();
     say(&state, "再生を開始します\n");
-    if (midiOutOpen(&state.device, request->device_id, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
+    open_request wanted;
+    wanted.id = request->device_id;
+    wanted.playback_clock = setup.timing;
+    wanted.wav_path = request->wav_path;
+    wanted.wav_append = request->wav_append != 0;
+    wanted.soundfont = request->soundfont;
+    open_failure failure;
+    std::unique_ptr<device> opened;
+    try {
+        opened = setup.open(wanted, &failure, setup.context);
+    } catch (const std::bad_alloc &) {
+        failure.why = OPEN_NO_MEMORY;
+    }
+    if (!opened) {
         say(&state, "デバイスのオープンに失敗しました\n");
-        timeEndPeriod(1);
+        request->open_failure = failure.why != OPEN_OK ? failure.why : OPEN_FAILED;
+        std::snprintf(request->open_detail, sizeof request->open_detail, "%s", failure.detail.c_str());
+        setup.timing->playback_ends();
         return SMF_PLAY_NO_DEVICE;
     }
-    // Another thread's stop request must cut this thread's sleeps short.
-    platform_watch_stop(&request->stop);
-    // Real-time scheduling where allowed, only while playing: the device's own threads, started
-    // when it opened and stopped when it closes, keep theirs.
-    platform_realtime realtime;
-    platform_realtime_begin(&realtime);
+    state.device = opened.get();
+    // A rendering faster than real time is its own clock.
+    if (clock *own = opened->own_clock())
+        state.clock = own;
+    // Real-time scheduling only while playing: the device's own threads, started when it opened,
+    // keep theirs.
+    state.clock->realtime_begins();
     schedule s;
-    s.anchor_ms = timeGetTime();
+    s.anchor_ms = state.clock->now_ms();
     s.song_units = 0;
     s.due_ms = s.anchor_ms;
-    midiOutReset(state.device);
+    state.device->reset();
     state.tempo = 500000;
     state.start = request->start;
     state.position = 0.0;
@@ -210,18 +233,33 @@ int smf_play_with(const smf_writer *writer, smf_playback *request)
     // At the end of the song the last notes ring out; a stop or an error silences at once.
     if (to_the_end) {
         show_position(&state, state.position);
-        platform_release_notes(state.device);
+        state.device->release_notes();
     } else {
-        midiOutReset(state.device);
+        state.device->reset();
     }
-    platform_realtime_end(&realtime);
-    midiOutClose(state.device);
+    state.clock->realtime_ends();
+    opened.reset();  // closes the device
     delete[] state.sysex_buffer;  // only set when the device never gave a message back
     if (to_the_end)
         say(&state, "\n再生を終了します\n");
-    platform_watch_stop(nullptr);
-    timeEndPeriod(1);
+    setup.timing->playback_ends();
     return to_the_end ? SMF_PLAY_END_OF_TRACK : state.ending;
+}
+
+}  // namespace smf
+
+namespace {
+
+std::unique_ptr<smf::device> open_registered(const smf::open_request &request, smf::open_failure *failure, void *)
+{
+    return smf::open_device(request, failure);
+}
+
+}  // namespace
+
+int smf_play_with(const smf_writer *writer, smf_playback *request)
+{
+    return smf::play_song(writer, request, {&smf::system_clock(), open_registered, nullptr});
 }
 
 void smf_play(const smf_writer *writer, double start, unsigned device_id)
@@ -243,6 +281,11 @@ void smf_playback_init(smf_playback *playback)
     playback->device_id = 0;
     playback->quiet = 0;
     playback->stop = 0;
+    playback->wav_path = nullptr;
+    playback->wav_append = 0;
+    playback->soundfont = nullptr;
+    playback->open_failure = SMF_DEVICE_OPENED;
+    playback->open_detail[0] = '\0';
 }
 
 void smf_playback_stop(smf_playback *playback)
@@ -252,17 +295,3 @@ void smf_playback_stop(smf_playback *playback)
     __atomic_store_n(&playback->stop, 1, __ATOMIC_RELEASE);
 }
 
-void smf_catch_interrupts(void)
-{
-    platform_catch_interrupts();
-}
-
-int smf_interrupted(void)
-{
-    return platform_stop_requested() ? 1 : 0;
-}
-
-void smf_finish_interrupt(void)
-{
-    platform_finish_interrupt();
-}

@@ -30,16 +30,40 @@ enum {
     SMF_PLAY_NO_SONG = 5,       // writer or playback was null; nothing was touched
 };
 
+// Why a device did not open (smf_playback's open_failure).
+enum {
+    SMF_DEVICE_OPENED = 0,           // it did not fail
+    SMF_DEVICE_NO_SOUNDFONT = 1,     // device 0: no soundfont found, or the chosen one cannot be loaded
+    SMF_DEVICE_NO_SOUND_OUTPUT = 2,  // device 0: no audio output could be started
+    SMF_DEVICE_FILE_NOT_CREATED = 3, // device 0: the WAV file cannot be created or continued
+    SMF_DEVICE_NO_MEMORY = 4,
+    SMF_DEVICE_NOT_BUILT = 5,        // device 0: this build has no built-in synthesizer
+    SMF_DEVICE_NO_SUCH_DEVICE = 6,   // no device has this number now
+    SMF_DEVICE_FAILED = 7,           // the system refused to open it
+};
+
 // What one playback is asked to do, and how another thread stops it. Fill it with
-// smf_playback_init, set what differs, hand it to smf_play_with.
+// smf_playback_init, set what differs, hand it to smf_play_with. The fields after stop came with
+// version 1.2.
 typedef struct smf_playback {
     double start;        // seconds into the song, as smf_play's start
     unsigned device_id;  // as smf_play's device_id
     int quiet;           // non-zero: nothing is printed at all
     int stop;            // set by smf_playback_stop; read by the playing thread
+    // Device 0 only: a WAV file (44.1 kHz, 16-bit stereo) to render into instead of the speakers,
+    // as fast as the processor allows, on a clock of the rendering's own: no other playback or
+    // thread sees its time. Null or empty: the speakers.
+    const char *wav_path;
+    int wav_append;         // non-zero: a WAV file of this format at wav_path is continued, not replaced
+    const char *soundfont;  // device 0's soundfont; null or empty: the first GM soundfont installed
+    // Set when smf_play_with returns SMF_PLAY_NO_DEVICE: why (SMF_DEVICE_*), and the system's own
+    // words where it gave any (a file's name and its error), or "".
+    int open_failure;
+    char open_detail[256];
 } smf_playback;
 
-// Start 0.0, device 0, console output on, no stop requested.
+// Start 0.0, device 0 on the speakers with the soundfont found, console output on, no stop
+// requested, no failure.
 SMF_API void smf_playback_init(smf_playback *playback);
 
 // Plays writer's list as smf_play does (the same schedule, display and texts unless quiet) and
@@ -54,18 +78,61 @@ SMF_API int smf_play_with(const smf_writer *writer, smf_playback *playback);
 // smf_playback_init clears it.
 SMF_API void smf_playback_stop(smf_playback *playback);
 
-// From now on Ctrl+C and SIGTERM (on Windows, Ctrl+C and Ctrl+Break) no longer end the program
-// at once: playback on the thread that called this is silenced and returns SMF_PLAY_STOPPED, so
-// the program can still close its song file. After that, smf_finish_interrupt ends the program
-// the way the interrupt would have. Call it on the thread that plays.
+// From now on Ctrl+C, SIGTERM, SIGHUP and SIGQUIT (on Windows, Ctrl+C and Ctrl+Break) no longer
+// end the program at once: every playback is silenced and returns SMF_PLAY_STOPPED, so the
+// program can still close its song file; a second one ends the program at once. The program's
+// own handlers are called after ours and put back by smf_release_interrupts or
+// smf_finish_interrupt. Call it on the thread that plays: its sleep ends at once.
 SMF_API void smf_catch_interrupts(void);
 
 // Non-zero once an interrupt caught by smf_catch_interrupts arrived.
 SMF_API int smf_interrupted(void);
 
+// Puts the program's own signal handlers back and forgets an interrupt that was caught, so that
+// later playbacks play again.
+SMF_API void smf_release_interrupts(void);
+
 // When an interrupt was caught, ends the process as that interrupt would have (the status an
-// interrupted program has); otherwise returns at once.
+// interrupted program has); otherwise puts the program's own handlers back and returns.
 SMF_API void smf_finish_interrupt(void);
+
+// Prepares standard output for the player's texts: flushed after every print on a terminal,
+// fully buffered otherwise; on Windows a console shows code page 932 for the program's run.
+SMF_API void smf_console_setup(void);
+
+// ---- MIDI output devices -------------------------------------------------------------------
+
+// The devices, from one look at the system: 0 the built-in synthesizer (on Windows the system's
+// first device), then the ports of every system this build knows (ALSA and JACK on Linux), each
+// name saying which system it is on. A port that comes or goes later shifts the numbers after it.
+typedef struct smf_device_list smf_device_list;
+
+// Null when memory ran out.
+SMF_API smf_device_list *smf_devices(void);
+SMF_API unsigned smf_device_count(const smf_device_list *list);
+// The whole name of device id (UTF-8; the system's code page on Windows), or null past the end.
+SMF_API const char *smf_device_name(const smf_device_list *list, unsigned id);
+SMF_API void smf_devices_free(smf_device_list *list);
+
+// Choosing a device as smfplay's -d does.
+enum {
+    SMF_FIND_CHOSEN = 0,       // *id is the device
+    SMF_FIND_UNKNOWN = 1,      // no name equals wanted or contains it
+    SMF_FIND_AMBIGUOUS = 2,    // several names equal wanted, or none does and several contain it
+};
+
+// The device wanted names: a number (digits only) is that device, whether the list has it or
+// not; otherwise the device whose name is exactly wanted, else the only one whose name contains
+// wanted ignoring the case of ASCII letters.
+SMF_API int smf_device_find(const smf_device_list *list, const char *wanted, unsigned *id);
+
+// Thread safety: playbacks on different threads, each with its own smf_playback and device, run
+// side by side with their own timing (a WAV rendering on a clock of its own). smf_playback_stop
+// may be called from any thread; the other fields are read when smf_play_with begins. The device
+// list functions may be called from any thread; a list is read-only. smf_catch_interrupts,
+// smf_release_interrupts and smf_finish_interrupt change the process's signal handling: call
+// them from one thread, not while another thread plays. A writer's list must not change while it
+// is played.
 
 #ifdef __cplusplus
 }

@@ -1,81 +1,75 @@
 #include "devices.h"
 
 #include <cstdio>
+#include <memory>
 
-#include "device_choice.h"
-#include "midi_out.h"
-#include "options.h"
-#ifndef _WIN32
-#include "synth_output.h"
-#endif
+namespace {
 
-std::vector<std::string> device_names()
+struct list_freer {
+    void operator()(smf_device_list *list) const { smf_devices_free(list); }
+};
+using device_list = std::unique_ptr<smf_device_list, list_freer>;
+
+void print_list(std::FILE *out, const smf_device_list *list)
 {
-#ifdef _WIN32
-    std::vector<std::string> names;
-    UINT count = midiOutGetNumDevs();
-    for (UINT id = 0; id < count; ++id) {
-        // The A form: the names are in the system's code page, as the program's own texts.
-        MIDIOUTCAPSA caps;
-        if (midiOutGetDevCapsA(id, &caps, sizeof caps) != MMSYSERR_NOERROR)
-            break;  // gone meanwhile: the numbers after it have moved
-        names.push_back(caps.szPname);
-    }
-    return names;
-#else
-    return platform_device_names();  // whole names, from one look at the system
-#endif
+    unsigned count = smf_device_count(list);
+    if (count == 0)
+        std::fprintf(out, "MIDI出力デバイスがありません\n");
+    for (unsigned i = 0; i < count; ++i)
+        std::fprintf(out, "%3u: %s\n", i, smf_device_name(list, i));
 }
 
-void print_devices(const std::vector<std::string> &names)
+// " (file: reason)" after a text, when the system said more.
+void print_detail(const smf_playback *playback)
 {
-    if (names.empty())
-        std::printf("MIDI出力デバイスがありません\n");
-    for (size_t i = 0; i < names.size(); ++i)
-        std::printf("%3zu: %s\n", i, names[i].c_str());
+    if (playback->open_detail[0])
+        std::fprintf(stderr, "(%s)\n", playback->open_detail);
+}
+
+}  // namespace
+
+void print_devices(const smf_device_list *list)
+{
+    print_list(stdout, list);
 }
 
 bool find_device(const std::string &wanted, unsigned *device_id)
 {
-    if (parse_device_number(wanted, device_id))
+    device_list list(smf_devices());
+    int found = smf_device_find(list.get(), wanted.c_str(), device_id);
+    if (found == SMF_FIND_CHOSEN)
         return true;
-    std::vector<std::string> names = device_names();
-    int found = choose_device(names, wanted, device_id);
-    if (found == DEVICE_CHOSEN)
-        return true;
-    std::fprintf(stderr, found == DEVICE_AMBIGUOUS ? "「%s」に当てはまるデバイスが複数あります。\n"
-                                                   : "「%s」という名前のデバイスはありません。\n",
+    std::fprintf(stderr, found == SMF_FIND_AMBIGUOUS ? "「%s」に当てはまるデバイスが複数あります。\n"
+                                                     : "「%s」という名前のデバイスはありません。\n",
                  wanted.c_str());
     std::fflush(stdout);
     std::fprintf(stderr, "デバイス:\n");
-    for (size_t i = 0; i < names.size(); ++i)
-        std::fprintf(stderr, "%3zu: %s\n", i, names[i].c_str());
+    print_list(stderr, list.get());
     return false;
 }
 
-void explain_open_failure(unsigned device_id)
+void explain_open_failure(const smf_playback *playback)
 {
-#ifndef _WIN32
-    if (device_id == 0) {
-        switch (platform_synth_open_failure()) {
-        case SYNTH_NO_SOUNDFONT:
-            std::fprintf(stderr, "サウンドフォントが見つかりません。--soundfont ファイル.sf2 で指定できます。"
-                                 "(--wav ファイル.wav でWAVファイルへの書き出しもできます)\n");
-            return;
-        case SYNTH_NO_SOUND_OUTPUT:
-            std::fprintf(stderr, "音声出力が見つかりません。--wav ファイル.wav でWAVファイルに書き出せます。\n");
-            return;
-        case SYNTH_NOT_BUILT:
-            std::fprintf(stderr, "このビルドには内蔵シンセサイザーがありません (FluidSynth なしでビルドされました)。"
-                                 "-l で他のデバイスを表示できます。\n");
-            return;
-        case SYNTH_FILE_NOT_CREATED:
-            std::fprintf(stderr, "WAVファイルを作成できません。\n");
-            return;
-        default:
-            break;
-        }
+    switch (playback->open_failure) {
+    case SMF_DEVICE_NO_SOUNDFONT:
+        std::fprintf(stderr, "サウンドフォントが見つかりません。--soundfont ファイル.sf2 で指定できます。"
+                             "(--wav ファイル.wav でWAVファイルへの書き出しもできます)\n");
+        print_detail(playback);
+        return;
+    case SMF_DEVICE_NO_SOUND_OUTPUT:
+        std::fprintf(stderr, "音声出力が見つかりません。--wav ファイル.wav でWAVファイルに書き出せます。\n");
+        return;
+    case SMF_DEVICE_NOT_BUILT:
+        std::fprintf(stderr, "このビルドには内蔵シンセサイザーがありません (FluidSynth なしでビルドされました)。"
+                             "-l で他のデバイスを表示できます。\n");
+        return;
+    case SMF_DEVICE_FILE_NOT_CREATED:
+        std::fprintf(stderr, "WAVファイルを作成できません。\n");
+        print_detail(playback);
+        return;
+    default:
+        break;
     }
-#endif
-    std::fprintf(stderr, "デバイス%uを開けません。-l でデバイスの一覧を表示できます。\n", device_id);
+    std::fprintf(stderr, "デバイス%uを開けません。-l でデバイスの一覧を表示できます。\n", playback->device_id);
+    print_detail(playback);
 }

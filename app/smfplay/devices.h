@@ -3,19 +3,17 @@
 #define APP_SMFPLAY_DEVICES_H
 
 #include <string>
-#include <vector>
 
-// Every device's name, by number, as the system gives it now.
-std::vector<std::string> device_names();
+#include "smf_player.h"
 
 // Prints "  number: name" for each device.
-void print_devices(const std::vector<std::string> &names);
+void print_devices(const smf_device_list *list);
 
 // The device -d names: a number as it is, or a name chosen among the devices. On failure prints
 // why and the list of devices on standard error and returns false.
 bool find_device(const std::string &wanted, unsigned *device_id);
 
-// Says on standard error why device_id did not open, as far as the system tells.
-void explain_open_failure(unsigned device_id);
+// Says on standard error why the playback's device did not open, as far as the system tells.
+void explain_open_failure(const smf_playback *playback);
 
 #endif

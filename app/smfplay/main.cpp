@@ -4,38 +4,20 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
 #include "devices.h"
 #include "options.h"
 #include "smf_player.h"
 #include "smf_reader.h"
-#ifndef _WIN32
-#include "synth_output.h"
-#endif
 
 namespace {
 
 constexpr int exit_failed = 1;
 
-// Device 0's settings from the command line. False when this system has none to set.
-bool set_up_synth(const smfplay_options &options)
-{
-    if (options.wav.empty() && options.soundfont.empty())
-        return true;
-#ifdef _WIN32
-    std::fprintf(stderr, "--wav と --soundfont はこのシステムでは使えません (デバイス0はシステムのものです)。\n");
-    return false;
-#else
-    if (!options.wav.empty() && platform_synth_render_to_wav_at_once(options.wav.c_str()) != 0)
-        return false;
-    return options.soundfont.empty() || platform_synth_use_soundfont(options.soundfont.c_str()) == 0;
-#endif
-}
-
 // Plays the files in order; the exit status (interrupts aside).
 int play_files(const smfplay_options &options, unsigned device_id)
 {
     int status = 0;
+    int rendered_any = 0;
     for (size_t i = 0; i < options.files.size() && !smf_interrupted(); ++i) {
         const std::string &path = options.files[i];
         char message[512];
@@ -51,7 +33,12 @@ int play_files(const smfplay_options &options, unsigned device_id)
         smf_playback_init(&playback);
         playback.device_id = device_id;
         playback.start = i == 0 ? options.start : 0.0;
+        // Songs rendered one after another follow each other in one WAV file.
+        playback.wav_path = options.wav.empty() ? nullptr : options.wav.c_str();
+        playback.wav_append = rendered_any;
+        playback.soundfont = options.soundfont.empty() ? nullptr : options.soundfont.c_str();
         int ended = smf_play_with(song, &playback);
+        rendered_any = rendered_any || ended != SMF_PLAY_NO_DEVICE;
         smf_close(song);
         std::fflush(stdout);
         switch (ended) {
@@ -59,7 +46,7 @@ int play_files(const smfplay_options &options, unsigned device_id)
         case SMF_PLAY_STOPPED:
             break;
         case SMF_PLAY_NO_DEVICE:
-            explain_open_failure(device_id);
+            explain_open_failure(&playback);
             return exit_failed;  // the files after it would find no device either
         case SMF_PLAY_DEVICE_LOST:
             return exit_failed;
@@ -75,7 +62,7 @@ int play_files(const smfplay_options &options, unsigned device_id)
 
 int main(int argc, char **argv)
 {
-    platform_console_setup();
+    smf_console_setup();
     smfplay_options options;
     std::string error;
     if (parse_options(std::vector<std::string>(argv + 1, argv + argc), &options, &error) != OPTIONS_OK) {
@@ -87,11 +74,11 @@ int main(int argc, char **argv)
         return 0;
     }
     if (options.list) {
-        print_devices(device_names());
+        smf_device_list *devices = smf_devices();
+        print_devices(devices);
+        smf_devices_free(devices);
         return 0;
     }
-    if (!set_up_synth(options))
-        return exit_failed;
     unsigned device_id = 0;
     if (!find_device(options.device, &device_id))
         return exit_failed;

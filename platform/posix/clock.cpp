@@ -1,6 +1,6 @@
-// The millisecond clock and sleep: CLOCK_MONOTONIC in unsigned 32-bit milliseconds, wrapping at
-// 2^32 as the player expects.
-#include "../midi_out.h"
+// The system's clock on POSIX: CLOCK_MONOTONIC, in milliseconds that wrap at 2^32 as the player
+// expects, and an absolute sleep on it that a stop request cuts short.
+#include "../clock.h"
 
 #include <cerrno>
 #include <ctime>
@@ -8,57 +8,14 @@
 #include <sys/prctl.h>
 #endif
 
+#include "../realtime.h"
 #include "../stop.h"
-#include "render_clock.h"
+
+namespace smf {
 
 namespace {
-unsigned long saved_slack_ns = 0;
-int period_holders = 0;
-}
 
-// Raising the timer resolution has no direct POSIX form; the closest is a minimal timer slack,
-// which halves the overshoot of each sleep.
-MMRESULT timeBeginPeriod(UINT)
-{
-#ifdef __linux__
-    if (period_holders++ == 0) {
-        int slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
-        saved_slack_ns = slack > 0 ? static_cast<unsigned long>(slack) : 50000;
-        prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
-    }
-#endif
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT timeEndPeriod(UINT)
-{
-#ifdef __linux__
-    if (period_holders > 0 && --period_holders == 0)
-        prctl(PR_SET_TIMERSLACK, saved_slack_ns, 0, 0, 0);
-#endif
-    return MMSYSERR_NOERROR;
-}
-
-DWORD timeGetTime()
-{
-    DWORD rendering_now;
-    if (render_clock_read(&rendering_now))
-        return rendering_now;
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
-    return static_cast<DWORD>(ms);
-}
-
-namespace {
-// The stop flag of the playback on this thread (platform_watch_stop), or null.
-thread_local const int *watched_stop = nullptr;
 constexpr long watch_piece_ns = 50 * 1000000L;
-
-bool stop_seen()
-{
-    return platform_stop_requested() || (watched_stop && __atomic_load_n(watched_stop, __ATOMIC_ACQUIRE));
-}
 
 timespec add_ns(timespec t, long long ns)
 {
@@ -72,55 +29,121 @@ bool before(const timespec &a, const timespec &b)
 {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
-}  // namespace
 
-void platform_watch_stop(const int *flag)
-{
-    watched_stop = flag;
-}
+// Timer slack and real-time scheduling belong to a thread: each playing thread keeps its own,
+// and nested playbacks on one thread give them back when the outermost ends.
+struct thread_timing {
+    int slack_depth = 0;
+    unsigned long saved_slack_ns = 0;
+    int realtime_depth = 0;
+    realtime_state realtime{};
+};
+thread_local thread_timing this_thread_timing;
 
-// Sleeps to an absolute time on the monotonic clock. A signal cuts the sleep short only when it
-// asked the program to stop; a program's stop request for this thread's playback is looked at
-// every 50 ms, so that it too ends the sleep at once without any other thread waking us.
-void Sleep(DWORD ms)
-{
-    if (render_clock_sleep(ms))
-        return;
-    timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline = add_ns(deadline, static_cast<long long>(ms) * 1000000LL);
-    for (;;) {
-        timespec wake = deadline;
-        if (watched_stop) {
-            timespec now;
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            timespec piece_end = add_ns(now, watch_piece_ns);
-            if (before(piece_end, deadline))
-                wake = piece_end;
-        }
-#ifdef __linux__
-        int result = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
-        bool interrupted = result == EINTR;
-#else
+struct posix_clock final : clock {
+    uint64_t now_us() override
+    {
         timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
-        bool interrupted = false;
-        if (before(now, wake)) {
-            timespec left;
-            left.tv_sec = wake.tv_sec - now.tv_sec;
-            left.tv_nsec = wake.tv_nsec - now.tv_nsec;
-            if (left.tv_nsec < 0) { left.tv_nsec += 1000000000L; --left.tv_sec; }
-            interrupted = nanosleep(&left, nullptr) == -1 && errno == EINTR;
-        }
-#endif
-        if ((interrupted || watched_stop) && stop_seen())
-            return;
-        if (!interrupted && !before(wake, deadline))
-            return;
+        return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
     }
+
+    uint32_t now_ms() override
+    {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+        return static_cast<uint32_t>(ms);
+    }
+
+    // Sleeps to an absolute time on the monotonic clock. A signal cuts the sleep short only when
+    // it asked to stop; the playback's own stop request is looked at every 50 ms, so that it too
+    // ends the sleep without any other thread waking this one.
+    void sleep_ms(uint32_t ms, const int *stop) override
+    {
+        timespec deadline;
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        deadline = add_ns(deadline, static_cast<long long>(ms) * 1000000LL);
+        for (;;) {
+            timespec wake = deadline;
+            if (stop) {
+                timespec now;
+                clock_gettime(CLOCK_MONOTONIC, &now);
+                timespec piece_end = add_ns(now, watch_piece_ns);
+                if (before(piece_end, deadline))
+                    wake = piece_end;
+            }
+#ifdef __linux__
+            int result = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
+            bool interrupted = result == EINTR;
+#else
+            timespec now;
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            bool interrupted = false;
+            if (before(now, wake)) {
+                timespec left;
+                left.tv_sec = wake.tv_sec - now.tv_sec;
+                left.tv_nsec = wake.tv_nsec - now.tv_nsec;
+                if (left.tv_nsec < 0) { left.tv_nsec += 1000000000L; --left.tv_sec; }
+                interrupted = nanosleep(&left, nullptr) == -1 && errno == EINTR;
+            }
+#endif
+            if ((interrupted || stop) && stop_seen(stop))
+                return;
+            if (!interrupted && !before(wake, deadline))
+                return;
+        }
+    }
+
+    // Raising the timer resolution has no direct POSIX form; the closest is a minimal timer
+    // slack, which halves the overshoot of each sleep.
+    void playback_begins() override
+    {
+        thread_timing &t = this_thread_timing;
+        if (t.slack_depth++ > 0)
+            return;
+#ifdef __linux__
+        int slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+        t.saved_slack_ns = slack > 0 ? static_cast<unsigned long>(slack) : 50000;
+        prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+#endif
+    }
+
+    void playback_ends() override
+    {
+        thread_timing &t = this_thread_timing;
+        if (t.slack_depth == 0 || --t.slack_depth > 0)
+            return;
+#ifdef __linux__
+        prctl(PR_SET_TIMERSLACK, t.saved_slack_ns, 0, 0, 0);
+#endif
+    }
+
+    void realtime_begins() override
+    {
+        if (this_thread_timing.realtime_depth++ == 0)
+            realtime_begin(&this_thread_timing.realtime);
+    }
+
+    void realtime_ends() override
+    {
+        thread_timing &t = this_thread_timing;
+        if (t.realtime_depth > 0 && --t.realtime_depth == 0)
+            realtime_end(&t.realtime);
+    }
+};
+
+}  // namespace
+
+clock &system_clock()
+{
+    static posix_clock the_clock;
+    return the_clock;
 }
 
-void platform_sleep(unsigned ms)
+bool stop_seen(const int *stop)
 {
-    Sleep(ms);
+    return interrupt_caught() || (stop && __atomic_load_n(stop, __ATOMIC_ACQUIRE));
 }
+
+}  // namespace smf

@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 
+namespace smf {
 namespace {
 
 // Above every ordinary process, below the audio threads of JACK (10 and 9 for its clients by
@@ -33,9 +34,9 @@ bool set_thread_policy(int policy, int priority)
 
 }  // namespace
 
-void platform_realtime_begin(platform_realtime *state)
+void realtime_begin(realtime_state *state)
 {
-    *state = platform_realtime{};
+    *state = realtime_state{};
     int policy = 0;
     sched_param param{};
     if (pthread_getschedparam(pthread_self(), &policy, &param) != 0)
@@ -62,10 +63,12 @@ void platform_realtime_begin(platform_realtime *state)
         state->raised = true;
 }
 
-void platform_realtime_end(platform_realtime *state)
+void realtime_end(realtime_state *state)
 {
     if (!state->raised)
         return;
     set_thread_policy(state->saved_policy, state->saved_priority);
     state->raised = false;
 }
+
+}  // namespace smf

@@ -1,14 +1,21 @@
-// Interrupts: the handler only records the signal; the player sees the request, silences the
-// device and returns, and the program finishes its song file before it ends the same way the
-// signal would have ended it.
+// Interrupts on POSIX: the handler records the signal, passes it to the playing thread so that
+// its sleep ends at once, and calls the handler the program had before. A second interrupt ends
+// the program at once, whatever it is waiting for.
 #include "../stop.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <pthread.h>
+#include <unistd.h>
+
+namespace smf {
 
 namespace {
+
+const int caught_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int caught_count = sizeof caught_signals / sizeof caught_signals[0];
+
 // Lock-free, so both safe in a signal handler and readable from any thread.
 std::atomic<int> caught_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-free flag");
@@ -18,38 +25,96 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-f
 // block it, such as one a MIDI or audio library started.
 pthread_t playing_thread;
 
-extern "C" void on_interrupt(int signal_number)
+// What the program had installed before catch_interrupts; written only while ours are not
+// installed, read by the handler while they are.
+struct sigaction previous[caught_count];
+std::atomic<bool> installed{false};
+
+int place_of(int signal_number)
 {
-    caught_signal.store(signal_number);
-    if (!pthread_equal(pthread_self(), playing_thread)) {
-        int saved = errno;
-        pthread_kill(playing_thread, signal_number);  // async-signal-safe
-        errno = saved;
+    for (int i = 0; i < caught_count; ++i)
+        if (caught_signals[i] == signal_number)
+            return i;
+    return -1;
+}
+
+void call_previous(int signal_number, siginfo_t *info, void *context)
+{
+    int i = place_of(signal_number);
+    if (i < 0)
+        return;
+    const struct sigaction &before = previous[i];
+    if (before.sa_flags & SA_SIGINFO) {
+        if (before.sa_sigaction)
+            before.sa_sigaction(signal_number, info, context);
+    } else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN && before.sa_handler) {
+        before.sa_handler(signal_number);
     }
 }
-}  // namespace
 
-void platform_catch_interrupts()
+void on_interrupt(int signal_number, siginfo_t *info, void *context)
 {
-    playing_thread = pthread_self();
-    struct sigaction action = {};
-    action.sa_handler = on_interrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a sleep or write is interrupted and sees the request
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    const int saved = errno;
+    // The signal this handler passed on to the playing thread only has to end its sleep.
+    if (info && info->si_code == SI_TKILL && info->si_pid == getpid()) {
+        errno = saved;
+        return;
+    }
+    int earlier = 0;
+    if (!caught_signal.compare_exchange_strong(earlier, signal_number)) {
+        // Asked a second time: the first request is still waited for (a library call that does
+        // not return, a device that does not let go). End as this signal would have; it is
+        // delivered as soon as this handler returns.
+        std::signal(signal_number, SIG_DFL);
+        raise(signal_number);
+        errno = saved;
+        return;
+    }
+    call_previous(signal_number, info, context);
+    if (!pthread_equal(pthread_self(), playing_thread))
+        pthread_kill(playing_thread, signal_number);  // async-signal-safe
+    errno = saved;
 }
 
-bool platform_stop_requested()
+}  // namespace
+
+void catch_interrupts()
+{
+    playing_thread = pthread_self();
+    if (installed.load())
+        return;
+    struct sigaction action = {};
+    action.sa_sigaction = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO;  // no SA_RESTART: a sleep or write is interrupted and sees the request
+    for (int i = 0; i < caught_count; ++i)
+        sigaction(caught_signals[i], &action, &previous[i]);
+    installed.store(true);
+}
+
+bool interrupt_caught()
 {
     return caught_signal.load() != 0;
 }
 
-void platform_finish_interrupt()
+void release_interrupts()
+{
+    if (installed.exchange(false)) {
+        for (int i = 0; i < caught_count; ++i)
+            sigaction(caught_signals[i], &previous[i], nullptr);
+    }
+    caught_signal.store(0);
+}
+
+void finish_interrupt()
 {
     int signal_number = caught_signal.load();
-    if (signal_number == 0)
+    if (signal_number == 0) {
+        release_interrupts();
         return;
+    }
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
 }
+
+}  // namespace smf

@@ -7,6 +7,8 @@
 #include <io.h>
 #include <windows.h>
 
+namespace smf {
+
 namespace {
 constexpr UINT japanese_code_page = 932;
 UINT saved_output_code_page = 0;
@@ -31,7 +33,7 @@ void use_japanese_code_page()
 }
 }  // namespace
 
-void platform_console_setup()
+void console_setup()
 {
     if (_isatty(_fileno(stdout)))
         std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -39,3 +41,10 @@ void platform_console_setup()
         std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
     use_japanese_code_page();
 }
+
+bool output_is_terminal()
+{
+    return _isatty(_fileno(stdout)) != 0;
+}
+
+}  // namespace smf

@@ -5,9 +5,18 @@
 
 #include <windows.h>
 
-// The console control handler that platform_catch_interrupts installs: TRUE (handled, keep
+// The console control handler that catch_interrupts installs: TRUE (handled, keep
 // running) for Ctrl+C and Ctrl+Break after asking to stop; FALSE for closing, log-off and
 // shut-down, after which the system ends the process whatever the handler does.
+namespace smf {
+
 BOOL WINAPI console_interrupt(DWORD event);
+
+// The player's sleep: ms milliseconds, cut short (within 50 ms) once *stop is non-zero, and at
+// once by an interrupt. Windows' own Sleep cannot be cut short: this waits on an event the
+// console handler signals, in pieces of at most 50 ms.
+void interruptible_sleep(unsigned ms, const int *stop);
+
+}  // namespace smf
 
 #endif

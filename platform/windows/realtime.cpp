@@ -5,9 +5,11 @@
 #include <windows.h>
 #include <avrt.h>
 
-void platform_realtime_begin(platform_realtime *state)
+namespace smf {
+
+void realtime_begin(realtime_state *state)
 {
-    *state = platform_realtime{};
+    *state = realtime_state{};
     HANDLE thread = GetCurrentThread();
     state->saved_priority = GetThreadPriority(thread);
     if (state->saved_priority == THREAD_PRIORITY_ERROR_RETURN)
@@ -23,7 +25,7 @@ void platform_realtime_begin(platform_realtime *state)
         state->raised = true;
 }
 
-void platform_realtime_end(platform_realtime *state)
+void realtime_end(realtime_state *state)
 {
     if (!state->raised)
         return;
@@ -34,3 +36,5 @@ void platform_realtime_end(platform_realtime *state)
     state->task = nullptr;
     state->raised = false;
 }
+
+}  // namespace smf

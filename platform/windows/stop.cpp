@@ -1,5 +1,6 @@
 // The stop request, and the player's sleep that it cuts short. The console calls the handler on
 // a thread of its own, hence the atomics.
+#include "../clock.h"
 #include "../stop.h"
 
 #include <atomic>
@@ -8,12 +9,12 @@
 
 #include "interrupts.h"
 
+namespace smf {
+
 namespace {
 std::atomic<bool> interrupted{false};
 // Signalled by the handler so that a sleep of seconds ends at once; made once, never closed.
 std::atomic<HANDLE> wake_sleeper{nullptr};
-// The stop flag of the playback on this thread (platform_watch_stop), or null.
-thread_local const int *watched_stop = nullptr;
 constexpr unsigned watch_piece_ms = 50;
 
 HANDLE sleeper_event()
@@ -31,10 +32,6 @@ HANDLE sleeper_event()
     return made;
 }
 
-bool stop_seen()
-{
-    return interrupted.load() || (watched_stop && __atomic_load_n(watched_stop, __ATOMIC_ACQUIRE));
-}
 
 long long now_us()
 {
@@ -56,39 +53,43 @@ BOOL WINAPI console_interrupt(DWORD event)
     return TRUE;
 }
 
-void platform_catch_interrupts()
+void catch_interrupts()
 {
     sleeper_event();
     SetConsoleCtrlHandler(console_interrupt, TRUE);
 }
 
-bool platform_stop_requested()
+bool interrupt_caught()
 {
     return interrupted.load();
 }
 
+void release_interrupts()
+{
+    SetConsoleCtrlHandler(console_interrupt, FALSE);
+    interrupted.store(false);
+    if (HANDLE wake = wake_sleeper.load())
+        ResetEvent(wake);
+}
+
 // A console program ended by Ctrl+C exits with STATUS_CONTROL_C_EXIT; exit() rather than
 // ExitProcess so that standard output is flushed and the console's code page restored.
-void platform_finish_interrupt()
+void finish_interrupt()
 {
     if (interrupted.load())
         std::exit(static_cast<int>(STATUS_CONTROL_C_EXIT));
+    release_interrupts();
 }
 
-void platform_watch_stop(const int *flag)
-{
-    watched_stop = flag;
-}
-
-// Waits to the same end as Sleep(ms) would, in pieces of at most 50 ms so that the watched flag
-// is seen, on the handler's event so that an interrupt is seen at once. Each piece is waited for
-// in whole milliseconds, so it never ends before the time asked.
-void platform_sleep(unsigned ms)
+// Waits to the same end as Sleep(ms) would, in pieces of at most 50 ms so that the stop flag is
+// seen, on the handler's event so that an interrupt is seen at once. Each piece is waited for in
+// whole milliseconds, so it never ends before the time asked.
+void interruptible_sleep(unsigned ms, const int *stop)
 {
     const long long end = now_us() + static_cast<long long>(ms) * 1000;
     HANDLE wake = wake_sleeper.load();
     for (;;) {
-        if (stop_seen())
+        if (stop_seen(stop))
             return;
         const long long left_us = end - now_us();
         if (left_us <= 0)
@@ -100,3 +101,5 @@ void platform_sleep(unsigned ms)
             Sleep(static_cast<DWORD>(piece));
     }
 }
+
+}  // namespace smf

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "device_choice.h"
+#include "smf_player.h"
 
 namespace {
 
@@ -23,20 +24,20 @@ struct choice_case {
 };
 
 const choice_case cases[] = {
-    {"listener:in", DEVICE_CHOSEN, 1},             // exact, although "listener:in 2" contains it
-    {"LISTENER:IN 2", DEVICE_CHOSEN, 2},           // the only one containing it, in any case
-    {"in 2", DEVICE_CHOSEN, 2},
-    {"fluidsynth", DEVICE_CHOSEN, 0},
-    {"Built-In", DEVICE_CHOSEN, 0},
-    {"Roland SC-88:MIDI In", DEVICE_CHOSEN, 3},    // exact, and a part of no other
-    {"sc-88 pro", DEVICE_CHOSEN, 4},
-    {"sc-88", DEVICE_AMBIGUOUS, 0},                // a part of two names
-    {"listener", DEVICE_AMBIGUOUS, 0},
-    {"USB MIDI", DEVICE_AMBIGUOUS, 0},             // two devices of exactly this name
-    {"midi", DEVICE_AMBIGUOUS, 0},
-    {"timidity", DEVICE_UNKNOWN, 0},
-    {"listener:in 3", DEVICE_UNKNOWN, 0},
-    {"listener in", DEVICE_UNKNOWN, 0},
+    {"listener:in", SMF_FIND_CHOSEN, 1},             // exact, although "listener:in 2" contains it
+    {"LISTENER:IN 2", SMF_FIND_CHOSEN, 2},           // the only one containing it, in any case
+    {"in 2", SMF_FIND_CHOSEN, 2},
+    {"fluidsynth", SMF_FIND_CHOSEN, 0},
+    {"Built-In", SMF_FIND_CHOSEN, 0},
+    {"Roland SC-88:MIDI In", SMF_FIND_CHOSEN, 3},    // exact, and a part of no other
+    {"sc-88 pro", SMF_FIND_CHOSEN, 4},
+    {"sc-88", SMF_FIND_AMBIGUOUS, 0},                // a part of two names
+    {"listener", SMF_FIND_AMBIGUOUS, 0},
+    {"USB MIDI", SMF_FIND_AMBIGUOUS, 0},             // two devices of exactly this name
+    {"midi", SMF_FIND_AMBIGUOUS, 0},
+    {"timidity", SMF_FIND_UNKNOWN, 0},
+    {"listener:in 3", SMF_FIND_UNKNOWN, 0},
+    {"listener in", SMF_FIND_UNKNOWN, 0},
 };
 
 TEST(DeviceChoice, ByNameExactFirstThenTheOnlyPartInAnyCase)
@@ -44,8 +45,8 @@ TEST(DeviceChoice, ByNameExactFirstThenTheOnlyPartInAnyCase)
     for (const choice_case &c : cases) {
         SCOPED_TRACE(c.wanted);
         unsigned index = 99;
-        EXPECT_EQ(choose_device(devices, c.wanted, &index), c.result);
-        if (c.result == DEVICE_CHOSEN) {
+        EXPECT_EQ(smf::choose_device(devices, c.wanted, &index), c.result);
+        if (c.result == SMF_FIND_CHOSEN) {
             EXPECT_EQ(index, c.index);
         }
     }
@@ -54,7 +55,7 @@ TEST(DeviceChoice, ByNameExactFirstThenTheOnlyPartInAnyCase)
 TEST(DeviceChoice, NoDevicesKnowNoName)
 {
     unsigned index = 0;
-    EXPECT_EQ(choose_device({}, "listener", &index), DEVICE_UNKNOWN);
+    EXPECT_EQ(smf::choose_device({}, "listener", &index), SMF_FIND_UNKNOWN);
 }
 
 TEST(DeviceChoice, CaseFoldingLeavesOtherBytesAlone)
@@ -62,9 +63,9 @@ TEST(DeviceChoice, CaseFoldingLeavesOtherBytesAlone)
     // UTF-8 names: only ASCII letters fold, so no byte of a Japanese name matches another's.
     const std::vector<std::string> names = {"内蔵シンセサイザー", "外部音源"};
     unsigned index = 9;
-    EXPECT_EQ(choose_device(names, "シンセ", &index), DEVICE_CHOSEN);
+    EXPECT_EQ(smf::choose_device(names, "シンセ", &index), SMF_FIND_CHOSEN);
     EXPECT_EQ(index, 0u);
-    EXPECT_EQ(choose_device(names, "音源", &index), DEVICE_CHOSEN);
+    EXPECT_EQ(smf::choose_device(names, "音源", &index), SMF_FIND_CHOSEN);
     EXPECT_EQ(index, 1u);
 }
 

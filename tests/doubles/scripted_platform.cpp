@@ -4,16 +4,11 @@
 #include <memory>
 #include <thread>
 
-#include "realtime.h"
-#include "stop.h"
-
-struct midi_out_device {
-    int unused;
-};
+#include "clock.h"
+#include "play_song.h"
 
 namespace {
 std::unique_ptr<scripted_platform> current{new scripted_platform};
-midi_out_device the_device;
 std::thread completer;
 
 void log_call(const char *name, uint32_t argument = 0)
@@ -67,92 +62,59 @@ int scripted_platform::count(const std::string &name) const
     return n;
 }
 
-bool platform_stop_requested()
-{
-    return current->stop.load();
-}
+namespace {
 
-MMRESULT timeBeginPeriod(UINT)
-{
-    ++current->period_depth;
-    return MMSYSERR_NOERROR;
-}
+struct scripted_clock final : smf::clock {
+    uint64_t now_us() override { return current->now_us; }
 
-MMRESULT timeEndPeriod(UINT)
-{
-    --current->period_depth;
-    return MMSYSERR_NOERROR;
-}
+    uint32_t now_ms() override
+    {
+        uint32_t now = static_cast<uint32_t>(current->now_us / 1000);
+        if (!current->clock_frozen.load())
+            current->now_us += current->read_cost_us;
+        return now;
+    }
 
-DWORD timeGetTime()
-{
-    DWORD now = static_cast<DWORD>(current->now_us / 1000);
-    if (!current->clock_frozen.load())
-        current->now_us += current->read_cost_us;
-    return now;
-}
-
-void platform_sleep(unsigned ms)
-{
-    log_call("sleep", ms);
-    scripted_platform &s = *current;
-    uint64_t end = s.now_us + ms * 1000ull + s.sleep_overshoot_us;
-    if (s.watched_stop && s.program_stop && s.program_stop_at_us < end) {
-        if (s.program_stop_at_us > s.now_us)
-            s.now_us = s.program_stop_at_us;
-        std::thread(s.program_stop).join();
-        s.program_stop = nullptr;
-        s.now_us += 50000;  // the layer looks at the flag every 50 ms
-        if (s.now_us < end)
+    void sleep_ms(uint32_t ms, const int *stop) override
+    {
+        log_call("sleep", ms);
+        scripted_platform &s = *current;
+        // While another thread finishes a long message the clock stands still: the sleep lets
+        // that thread run instead.
+        if (s.clock_frozen.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return;
+        }
+        uint64_t end = s.now_us + ms * 1000ull + s.sleep_overshoot_us;
+        if (stop && s.program_stop && s.program_stop_at_us < end) {
+            if (s.program_stop_at_us > s.now_us)
+                s.now_us = s.program_stop_at_us;
+            std::thread(s.program_stop).join();
+            s.program_stop = nullptr;
+            s.now_us += 50000;  // the real clock looks at the flag every 50 ms
+            if (s.now_us < end)
+                return;
+        }
+        s.now_us = end;
     }
-    s.now_us = end;
-}
 
-MMRESULT midiOutOpen(HMIDIOUT *handle, UINT device_id, DWORD_PTR, DWORD_PTR, DWORD)
-{
-    log_call("open", device_id);
-    if (current->open_result != MMSYSERR_NOERROR)
-        return current->open_result;
-    current->device_open = true;
-    *handle = &the_device;
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT midiOutClose(HMIDIOUT)
-{
-    finish_completer();
-    log_call("close");
-    current->device_open = false;
-    return MMSYSERR_NOERROR;
-}
-
-static MIDIHDR *pending_header = nullptr;
-
-MMRESULT midiOutReset(HMIDIOUT)
-{
-    log_call("reset");
-    current->now_us += current->reset_cost_us;
-    finish_completer();
-    if (pending_header) {  // a long message still held is returned as done
-        __atomic_or_fetch(&pending_header->dwFlags, MHDR_DONE, __ATOMIC_RELEASE);
-        pending_header->dwFlags &= ~MHDR_INQUEUE;
-        pending_header = nullptr;
+    bool stop_requested(const int *stop) override
+    {
+        return current->stop.load() || (stop && __atomic_load_n(stop, __ATOMIC_ACQUIRE));
     }
-    return MMSYSERR_NOERROR;
-}
 
-// Recorded as a call of its own, like the reset, so that a test tells the two endings apart.
-MMRESULT platform_release_notes(HMIDIOUT)
-{
-    log_call("release");
-    return MMSYSERR_NOERROR;
-}
+    // The finer timer and real-time scheduling are only counted, so that tests see them held
+    // while playing and given back.
+    void playback_begins() override { ++current->period_depth; }
+    void playback_ends() override { --current->period_depth; }
+    void realtime_begins() override { ++current->realtime_depth; }
+    void realtime_ends() override { --current->realtime_depth; }
+};
 
-static void record_message(std::vector<uint8_t> bytes, bool is_long)
+void record_message(std::vector<uint8_t> bytes, bool is_long, uint32_t due_ms)
 {
     scripted_platform &s = *current;
-    s.messages.push_back({s.now_us, std::move(bytes), is_long, s.realtime_depth > 0});
+    s.messages.push_back({s.now_us, std::move(bytes), is_long, s.realtime_depth > 0, due_ms});
     auto stall = s.stall_after_message_us.find(s.messages.size() - 1);
     if (stall != s.stall_after_message_us.end())
         s.now_us += stall->second;
@@ -160,94 +122,118 @@ static void record_message(std::vector<uint8_t> bytes, bool is_long)
         s.stop = true;
 }
 
-MMRESULT midiOutShortMsg(HMIDIOUT, DWORD message)
-{
-    if (current->messages.size() >= current->device_lost_after_messages)
-        return MIDIERR_NODEVICE;
-    record_message({static_cast<uint8_t>(message), static_cast<uint8_t>(message >> 8),
-                    static_cast<uint8_t>(message >> 16)}, false);
-    return MMSYSERR_NOERROR;
-}
+struct scripted_device final : smf::device {
+    smf::long_message *pending = nullptr;  // a long message held until a reset
+    const smf::long_message *held = nullptr;  // taken and not yet finished: unprepare refuses it
 
-MMRESULT midiOutPrepareHeader(HMIDIOUT, MIDIHDR *header, UINT size)
-{
-    log_call("prepare", current->prepare_result);
-    if (size != sizeof(MIDIHDR)) return MMSYSERR_INVALPARAM;
-    if (current->prepare_result == MMSYSERR_NOERROR)
-        header->dwFlags |= MHDR_PREPARED;
-    return current->prepare_result;
-}
-
-MMRESULT midiOutLongMsg(HMIDIOUT, MIDIHDR *header, UINT size)
-{
-    log_call("long", current->long_result);
-    if (size != sizeof(MIDIHDR)) return MMSYSERR_INVALPARAM;
-    if (current->long_result != MMSYSERR_NOERROR)
-        return current->long_result;
-    const uint8_t *data = reinterpret_cast<const uint8_t *>(header->lpData);
-    record_message(std::vector<uint8_t>(data, data + header->dwBufferLength), true);
-    switch (current->completion) {
-    case long_completion::at_once:
-        header->dwFlags |= MHDR_DONE;
-        break;
-    case long_completion::later_from_thread:
-        header->dwFlags |= MHDR_INQUEUE;
-        current->clock_frozen = true;
-        completer = std::thread([header] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            __atomic_and_fetch(&header->dwFlags, ~MHDR_INQUEUE, __ATOMIC_RELEASE);
-            __atomic_or_fetch(&header->dwFlags, MHDR_DONE, __ATOMIC_RELEASE);
-            current->clock_frozen = false;
-        });
-        break;
-    case long_completion::never:
-        header->dwFlags |= MHDR_INQUEUE;
-        pending_header = header;
-        break;
+    ~scripted_device() override
+    {
+        finish_completer();
+        log_call("close");
+        current->device_open = false;
     }
-    return MMSYSERR_NOERROR;
-}
 
-MMRESULT midiOutUnprepareHeader(HMIDIOUT, MIDIHDR *header, UINT size)
-{
-    MMRESULT result = MMSYSERR_NOERROR;
-    if (!current->unprepare_results.empty()) {
-        result = current->unprepare_results.front();
-        current->unprepare_results.pop_front();
-    } else if (__atomic_load_n(&header->dwFlags, __ATOMIC_ACQUIRE) & MHDR_INQUEUE) {
-        result = MIDIERR_STILLPLAYING;
+    int send_short(uint32_t message, uint32_t due_ms) override
+    {
+        if (current->messages.size() >= current->device_lost_after_messages)
+            return smf::DEVICE_GONE;
+        record_message({static_cast<uint8_t>(message), static_cast<uint8_t>(message >> 8),
+                        static_cast<uint8_t>(message >> 16)}, false, due_ms);
+        return smf::DEVICE_OK;
     }
-    log_call("unprepare", result);
-    if (size != sizeof(MIDIHDR)) return MMSYSERR_INVALPARAM;
-    if (result == MMSYSERR_NOERROR)
-        header->dwFlags &= ~MHDR_PREPARED;
-    return result;
+
+    int prepare_long(smf::long_message *) override
+    {
+        log_call("prepare", static_cast<uint32_t>(current->prepare_result));
+        return current->prepare_result;
+    }
+
+    int send_long(smf::long_message *message, uint32_t due_ms) override
+    {
+        log_call("long", static_cast<uint32_t>(current->long_result));
+        if (current->long_result != smf::DEVICE_OK)
+            return current->long_result;
+        record_message(std::vector<uint8_t>(message->data, message->data + message->length), true, due_ms);
+        held = message;
+        switch (current->completion) {
+        case long_completion::at_once:
+            smf::mark_long_done(message);
+            break;
+        case long_completion::later_from_thread:
+            current->clock_frozen = true;
+            completer = std::thread([message] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                smf::mark_long_done(message);
+                current->clock_frozen = false;
+            });
+            break;
+        case long_completion::never:
+            pending = message;
+            break;
+        }
+        return smf::DEVICE_OK;
+    }
+
+    int unprepare_long(smf::long_message *message) override
+    {
+        int result = smf::DEVICE_OK;
+        if (!current->unprepare_results.empty()) {
+            result = current->unprepare_results.front();
+            current->unprepare_results.pop_front();
+        } else if (message == held && !smf::long_done(*message)) {
+            result = smf::DEVICE_STILL_PLAYING;
+        }
+        log_call("unprepare", static_cast<uint32_t>(result));
+        return result;
+    }
+
+    int reset() override
+    {
+        log_call("reset");
+        current->now_us += current->reset_cost_us;
+        finish_completer();
+        if (pending) {  // a long message still held is returned as done
+            smf::mark_long_done(pending);
+            pending = nullptr;
+        }
+        return smf::DEVICE_OK;
+    }
+
+    // Recorded as a call of its own, like the reset, so that a test tells the two endings apart.
+    int release_notes() override
+    {
+        log_call("release");
+        return smf::DEVICE_OK;
+    }
+};
+
+scripted_clock the_clock;
+
+std::unique_ptr<smf::device> open_scripted(const smf::open_request &request, smf::open_failure *failure, void *)
+{
+    log_call("open", request.id);
+    if (current->open_failure != smf::OPEN_OK) {
+        failure->why = current->open_failure;
+        return nullptr;
+    }
+    current->device_open = true;
+    return std::unique_ptr<smf::device>(new scripted_device);
 }
 
-// Real-time scheduling is only counted, so that tests see it held while playing and given back.
-void platform_realtime_begin(platform_realtime *state)
+}  // namespace
+
+int scripted_play_with(const smf_writer *writer, smf_playback *request)
 {
-    *state = platform_realtime{};
-    state->raised = true;
-    ++current->realtime_depth;
+    return smf::play_song(writer, request, {&the_clock, open_scripted, nullptr});
 }
 
-void platform_realtime_end(platform_realtime *state)
+void scripted_play(const smf_writer *writer, double start, unsigned device_id)
 {
-    if (state->raised)
-        --current->realtime_depth;
-    state->raised = false;
-}
-
-void platform_catch_interrupts() {}
-void platform_finish_interrupt() {}
-
-void platform_watch_stop(const int *flag)
-{
-    current->watched_stop = flag;
-}
-
-bool platform_output_is_terminal()
-{
-    return false;
+    if (!writer)
+        return;
+    smf_playback request;
+    smf_playback_init(&request);
+    request.start = start;
+    request.device_id = device_id;
+    scripted_play_with(writer, &request);
 }

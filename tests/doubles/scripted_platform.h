@@ -1,6 +1,6 @@
-// A scripted stand-in for the platform layer: a virtual millisecond clock that moves only when
+// A scripted clock and device for the player: a virtual millisecond clock that moves only when
 // the player reads it or sleeps, and a device that records what it is sent and answers as the
-// test says. Linked in place of the real layer, so the player's logic is tested without waiting.
+// test says. Handed to the player through play_song, so its logic is tested without waiting.
 #ifndef TESTS_DOUBLES_SCRIPTED_PLATFORM_H
 #define TESTS_DOUBLES_SCRIPTED_PLATFORM_H
 
@@ -12,13 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "midi_out.h"
+#include "device.h"
+#include "devices.h"
+#include "smf_player.h"
 
 struct scripted_message {
     uint64_t at_us;               // virtual clock when it was handed to the device
     std::vector<uint8_t> bytes;   // a short message's bytes (three), or a long message whole
     bool is_long;
     bool realtime = false;        // sent while the thread held real-time scheduling
+    uint32_t due_ms = 0;          // the due time the player gave with it
 };
 
 struct scripted_call {
@@ -28,37 +31,36 @@ struct scripted_call {
 };
 
 enum class long_completion {
-    at_once,           // MHDR_DONE is set before midiOutLongMsg returns
+    at_once,           // done is set before send_long returns
     later_from_thread, // another thread sets it a little later; the clock stands still meanwhile
-    never,             // only midiOutReset returns the buffer
+    never,             // only reset returns the message
 };
 
 struct scripted_platform {
-    // The clock, in microseconds, never wrapping; timeGetTime returns its milliseconds mod 2^32.
+    // The clock, in microseconds, never wrapping; now_ms returns its milliseconds mod 2^32.
     uint64_t now_us = 0;
     uint64_t read_cost_us = 1;         // each clock read moves the clock on by this much
     uint64_t sleep_overshoot_us = 0;   // each sleep lasts this much longer than asked
-    uint64_t reset_cost_us = 0;        // midiOutReset takes this long
+    uint64_t reset_cost_us = 0;        // a reset takes this long
     std::map<size_t, uint64_t> stall_after_message_us;  // after message n (0-based), jump the clock
 
-    MMRESULT open_result = MMSYSERR_NOERROR;
-    MMRESULT prepare_result = MMSYSERR_NOERROR;
-    MMRESULT long_result = MMSYSERR_NOERROR;
-    std::deque<MMRESULT> unprepare_results;  // answered in turn; then 0
+    int open_failure = smf::OPEN_OK;   // non-zero: the device does not open, for this reason
+    int prepare_result = smf::DEVICE_OK;
+    int long_result = smf::DEVICE_OK;
+    std::deque<int> unprepare_results;  // answered in turn; then DEVICE_OK
     long_completion completion = long_completion::at_once;
-    size_t stop_after_messages = SIZE_MAX;   // request a stop once this many messages were sent
-    size_t device_lost_after_messages = SIZE_MAX;  // then every short message answers 68
+    size_t stop_after_messages = SIZE_MAX;   // an interrupt once this many messages were sent
+    size_t device_lost_after_messages = SIZE_MAX;  // then every short message answers DEVICE_GONE
 
     std::vector<scripted_message> messages;
     std::vector<scripted_call> calls;
-    int period_depth = 0;   // timeBeginPeriod minus timeEndPeriod
-    int realtime_depth = 0; // platform_realtime_begin minus platform_realtime_end
+    int period_depth = 0;   // playback_begins minus playback_ends (the finer timer)
+    int realtime_depth = 0; // the same, for real-time scheduling
     bool device_open = false;
     std::atomic<bool> clock_frozen{false};
-    std::atomic<bool> stop{false};
-    const int *watched_stop = nullptr;       // the playback's own stop flag while it plays
-    // Another thread's stop: once a Sleep reaches program_stop_at_us, program_stop runs on a
-    // thread of its own and the Sleep ends as the real layer's does, within 50 ms.
+    std::atomic<bool> stop{false};           // an interrupt, as the real layer reports one
+    // Another thread's stop: once a sleep reaches program_stop_at_us, program_stop runs on a
+    // thread of its own and the sleep ends as the real clock's does, within 50 ms.
     uint64_t program_stop_at_us = UINT64_MAX;
     std::function<void()> program_stop;
 
@@ -72,5 +74,9 @@ struct scripted_platform {
 // Starts afresh with the clock at start_ms milliseconds; returns the state to script.
 scripted_platform &scripted_reset(uint64_t start_ms = 1000000);
 scripted_platform &scripted();
+
+// smf_play_with and smf_play on the scripted clock and device.
+int scripted_play_with(const smf_writer *writer, smf_playback *request);
+void scripted_play(const smf_writer *writer, double start, unsigned device_id);
 
 #endif

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "posix/output_device.h"
+#include "probe_device.h"
 
 int main()
 {
-    std::map<unsigned, std::unique_ptr<output_device>> devices;
+    std::map<unsigned, std::unique_ptr<smf::device>> devices;
     char line[256];
     while (std::fgets(line, sizeof line, stdin)) {
         char command[16] = "";
@@ -22,9 +22,10 @@ int main()
         int fields = std::sscanf(line, "%15s %u %u", command, &n, &value);
         std::string what = command;
         if (fields >= 2 && what == "open") {
-            MMRESULT result = MMSYSERR_NOERROR;
-            devices[n] = n > 0 ? open_port_device(n - 1, &result) : nullptr;
-            std::printf("open %u: %u\n", n, devices[n] ? 0u : result);
+            int result = 0;
+            devices[n] = n > 0 ? probe_open(n, &result) : nullptr;
+            // The old numbering of the answer: 0 opened, 2 no such device, 1 any other failure.
+            std::printf("open %u: %u\n", n, devices[n] ? 0u : result == smf::OPEN_NO_SUCH_DEVICE ? 2u : 1u);
         } else if (fields == 3 && (what == "note" || what == "sysex") && devices[n]) {
             std::vector<uint8_t> bytes;
             if (what == "note") {
@@ -35,13 +36,13 @@ int main()
                     bytes.push_back(static_cast<uint8_t>(i & 0x7F));
                 bytes.push_back(0xF7);
             }
-            bool ok = devices[n]->send(bytes.data(), bytes.size());
+            bool ok = probe_send(*devices[n], bytes.data(), bytes.size());
             std::printf("%s %u: %s\n", command, n, ok ? "ok" : "failed");
         } else if (fields == 3 && what == "burst" && devices[n]) {
             unsigned ok = 0;
             for (unsigned i = 0; i < value; ++i) {
                 const uint8_t note[3] = {static_cast<uint8_t>(i % 2 ? 0x80 : 0x90), 48, 0x7F};
-                ok += devices[n]->send(note, sizeof note);
+                ok += probe_send(*devices[n], note, sizeof note);
             }
             std::printf("burst %u: %u ok\n", n, ok);
         } else if (fields >= 2 && what == "close") {

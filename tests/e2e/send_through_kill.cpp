@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "posix/output_device.h"
+#include "probe_device.h"
 
 namespace {
 
@@ -29,10 +29,10 @@ int main()
     constexpr double fail_fast_limit_ms = 50; // a send after the failure, on a busy machine
     constexpr double close_limit_ms = 1000;
 
-    MMRESULT result = MMSYSERR_NOERROR;
-    std::unique_ptr<output_device> device = open_port_device(0, &result);
+    int result = 0;
+    std::unique_ptr<smf::device> device = probe_open(1, &result);
     if (!device) {
-        std::printf("device 1 did not open (%u)\n", result);
+        std::printf("device 1 did not open (%d)\n", result);
         return 2;
     }
 
@@ -44,7 +44,7 @@ int main()
     for (;;) {
         const uint8_t note[3] = {static_cast<uint8_t>(sent % 2 ? 0x80 : 0x90), 60, 100};
         const auto before = clock_type::now();
-        bool ok = device->send(note, sizeof note);
+        bool ok = probe_send(*device, note, sizeof note);
         const auto after = clock_type::now();
         const double took = ms_between(before, after);
         ++sent;

@@ -21,8 +21,8 @@ echo "smfplay -l:"
 "$smfplay" -l >"$e2e_work/list.txt" 2>&1 || fail "smfplay -l ended with status $?"
 sed 's/^/  | /' "$e2e_work/list.txt"
 grep -Eq '^ +0: .*[Ss]ynth' "$e2e_work/list.txt" || fail "device 0 is not the built-in synthesizer"
-grep -Eq '^ +1: decoy:in$' "$e2e_work/list.txt" || fail "decoy:in is not device 1"
-grep -Eq '^ +2: listener:in$' "$e2e_work/list.txt" || fail "listener:in is not device 2"
+grep -Eq '^ +1: decoy:in \(JACK\)$' "$e2e_work/list.txt" || fail "decoy:in is not device 1"
+grep -Eq '^ +2: listener:in \(JACK\)$' "$e2e_work/list.txt" || fail "listener:in is not device 2"
 
 # Restarts the listener's log: stops it and starts it again under the same name (device 2 again,
 # a freed slot being reused).

@@ -25,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz_input in{data, size, 0};
     scripted_platform &p = scripted_reset((uint64_t{in.byte()} << 24) | in.byte());  // near the wrap too
     uint8_t faults = in.byte();
-    if (faults & 0x01) p.open_result = MMSYSERR_BADDEVICEID;
-    if (faults & 0x02) p.prepare_result = MMSYSERR_NOMEM;
-    if (faults & 0x04) p.long_result = MMSYSERR_ERROR;
+    if (faults & 0x01) p.open_failure = smf::OPEN_NO_SUCH_DEVICE;
+    if (faults & 0x02) p.prepare_result = smf::DEVICE_NO_MEMORY;
+    if (faults & 0x04) p.long_result = smf::DEVICE_FAILED;
     if (faults & 0x08) p.completion = long_completion::never;
-    if (faults & 0x10) p.unprepare_results = {MIDIERR_STILLPLAYING, MIDIERR_STILLPLAYING, in.byte() & 1 ? 0u : 5u};
+    if (faults & 0x10) p.unprepare_results = {smf::DEVICE_STILL_PLAYING, smf::DEVICE_STILL_PLAYING, in.byte() & 1 ? smf::DEVICE_OK : smf::DEVICE_FAILED};
     if (faults & 0x20) p.stall_after_message_us[in.byte() % 8] = uint64_t{in.byte()} * 10000;
     p.sleep_overshoot_us = in.byte() * 10;
     double start = (faults & 0x40) ? in.byte() / 10.0 : 0.0;
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     FILE *quiet = std::freopen("/dev/null", "w", stdout);
     (void)quiet;
-    smf_play(&writer, start, 0);
+    scripted_play(&writer, start, 0);
 
     // Every short message sent is a channel message of the list, in list order.
     size_t next = 0;

@@ -1,5 +1,5 @@
-// The POSIX millisecond clock against CLOCK_MONOTONIC itself: timeGetTime is that clock's whole
-// milliseconds, cut to 32 bits, so it is never ahead of the time it reports nor behind it.
+// The system's clock on POSIX against CLOCK_MONOTONIC itself: its milliseconds are that clock's
+// whole milliseconds, cut to 32 bits, so it is never ahead of the time it reports nor behind it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "midi_out.h"
-#include "stop.h"
+#include "clock.h"
 
 namespace {
 
@@ -22,18 +21,18 @@ uint64_t monotonic_whole_ms()
 
 TEST(PosixClock, ReadsTheWholeMillisecondsOfTheMonotonicClock)
 {
-    // Read between two readings of the monotonic clock, timeGetTime lies within their whole
+    // Read between two readings of the monotonic clock, now_ms lies within their whole
     // milliseconds, modulo 2^32. The reads take far less than a millisecond, so a clock that
     // rounded instead of cutting off would be ahead in about half of them.
     int outside = 0;
     for (int i = 0; i < 20000; ++i) {
         uint64_t before = monotonic_whole_ms();
-        DWORD now = timeGetTime();
+        uint32_t now = smf::system_clock().now_ms();
         uint64_t after = monotonic_whole_ms();
-        DWORD since_before = now - static_cast<DWORD>(before);  // huge when now is behind
+        uint32_t since_before = now - static_cast<uint32_t>(before);  // huge when now is behind
         if (since_before > after - before && ++outside == 1)
-            ADD_FAILURE() << "timeGetTime " << now << " outside " << static_cast<DWORD>(before) << " to "
-                          << static_cast<DWORD>(after);
+            ADD_FAILURE() << "now_ms " << now << " outside " << static_cast<uint32_t>(before) << " to "
+                          << static_cast<uint32_t>(after);
     }
     EXPECT_EQ(outside, 0) << "of 20000 reads";
 }
@@ -43,22 +42,21 @@ TEST(PosixClock, ReadsTheWholeMillisecondsOfTheMonotonicClock)
 TEST(PosixSleep, EndsEarlyOnlyForTheWatchedStop)
 {
     int stop = 0;
-    platform_watch_stop(&stop);
+    smf::clock &clock = smf::system_clock();
     uint64_t start = monotonic_whole_ms();
     std::thread stopper([&stop] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         __atomic_store_n(&stop, 1, __ATOMIC_RELEASE);
     });
-    Sleep(20000);
+    clock.sleep_ms(20000, &stop);
     uint64_t stopped_after = monotonic_whole_ms() - start;
     stopper.join();
     EXPECT_LT(stopped_after, 5000u);
 
     stop = 0;
     start = monotonic_whole_ms();
-    Sleep(120);  // watched, but nobody stops it: its pieces add up to the whole sleep
+    clock.sleep_ms(120, &stop);  // watched, but nobody stops it: its pieces add up to the whole sleep
     EXPECT_GE(monotonic_whole_ms() - start, 120u);
-    platform_watch_stop(nullptr);
 }
 
 }  // namespace

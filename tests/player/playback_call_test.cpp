@@ -22,14 +22,14 @@ TEST(PlaybackCall, ReportsHowPlaybackEnded)
         {"end of list without end of track", [](scripted_platform &, song &s) { s.note(0, 60, 480); },
          SMF_PLAY_END_OF_TRACK},
         {"device does not open",
-         [](scripted_platform &p, song &s) { p.open_result = MMSYSERR_BADDEVICEID; s.note(0, 60, 480).end(); },
+         [](scripted_platform &p, song &s) { p.open_failure = smf::OPEN_NO_SUCH_DEVICE; s.note(0, 60, 480).end(); },
          SMF_PLAY_NO_DEVICE},
         {"device lost",
          [](scripted_platform &p, song &s) { p.device_lost_after_messages = 1; s.note(0, 60, 480).end(); },
          SMF_PLAY_DEVICE_LOST},
         {"system exclusive not prepared",
          [](scripted_platform &p, song &s) {
-             p.prepare_result = MMSYSERR_NOMEM;
+             p.prepare_result = smf::DEVICE_NO_MEMORY;
              s.add_extra(0, 0xF0, 4, 0x7E, {0x7F, 0x09, 0xF7}).end();
          },
          SMF_PLAY_SYSEX_ERROR},
@@ -46,7 +46,7 @@ TEST(PlaybackCall, ReportsHowPlaybackEnded)
         smf_playback request;
         smf_playback_init(&request);
         request.quiet = 1;
-        EXPECT_EQ(smf_play_with(&s.writer, &request), c.expected);
+        EXPECT_EQ(scripted_play_with(&s.writer, &request), c.expected);
         EXPECT_EQ(p.period_depth, 0);
         EXPECT_FALSE(p.device_open);
     }
@@ -60,8 +60,8 @@ TEST(PlaybackCall, NullSongOrRequestTouchesNothing)
     smf_playback request;
     smf_playback_init(&request);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(smf_play_with(nullptr, &request), SMF_PLAY_NO_SONG);
-    EXPECT_EQ(smf_play_with(&s.writer, nullptr), SMF_PLAY_NO_SONG);
+    EXPECT_EQ(scripted_play_with(nullptr, &request), SMF_PLAY_NO_SONG);
+    EXPECT_EQ(scripted_play_with(&s.writer, nullptr), SMF_PLAY_NO_SONG);
     smf_play(nullptr, 0.0, 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(p.calls.empty());
@@ -79,7 +79,7 @@ TEST(PlaybackCall, StopFromAnotherThreadSilencesTheDeviceWithinATenthOfASecond)
     p.program_stop_at_us = 1000000 + 2000000;
     p.program_stop = [&request] { smf_playback_stop(&request); };
 
-    EXPECT_EQ(smf_play_with(&s.writer, &request), SMF_PLAY_STOPPED);
+    EXPECT_EQ(scripted_play_with(&s.writer, &request), SMF_PLAY_STOPPED);
     ASSERT_EQ(p.messages.size(), 1u);  // the note-on; its note-off is never due
     uint64_t reset_at = 0;
     for (const scripted_call &c : p.calls)
@@ -98,7 +98,7 @@ TEST(PlaybackCall, StopRequestedBeforePlaybackPlaysNothing)
     smf_playback_init(&request);
     request.quiet = 1;
     smf_playback_stop(&request);
-    EXPECT_EQ(smf_play_with(&s.writer, &request), SMF_PLAY_STOPPED);
+    EXPECT_EQ(scripted_play_with(&s.writer, &request), SMF_PLAY_STOPPED);
     EXPECT_TRUE(p.messages.empty());
     EXPECT_FALSE(p.device_open);
 }
@@ -113,14 +113,14 @@ TEST(PlaybackCall, QuietPrintsNothingAndOtherwiseItPrintsWhatSmfPlayPrints)
     smf_playback request;
     smf_playback_init(&request);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(smf_play_with(&s.writer, &request), SMF_PLAY_END_OF_TRACK);
+    EXPECT_EQ(scripted_play_with(&s.writer, &request), SMF_PLAY_END_OF_TRACK);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
 
     scripted_platform &p = scripted_reset();
-    p.open_result = MMSYSERR_BADDEVICEID;
+    p.open_failure = smf::OPEN_NO_SUCH_DEVICE;
     request.quiet = 1;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(smf_play_with(&s.writer, &request), SMF_PLAY_NO_DEVICE);
+    EXPECT_EQ(scripted_play_with(&s.writer, &request), SMF_PLAY_NO_DEVICE);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 

@@ -198,7 +198,7 @@ TEST(Schedule, EmptyListShowsZeroOnceAndUsesTheDevice)
 TEST(Schedule, DeviceThatDoesNotOpenIsReported)
 {
     scripted_platform &p = scripted_reset(start_ms);
-    p.open_result = MMSYSERR_BADDEVICEID;
+    p.open_failure = smf::OPEN_NO_SUCH_DEVICE;
     song s = demo_song();
     EXPECT_EQ(play(s), "再生を開始します\nデバイスのオープンに失敗しました\n");
     EXPECT_EQ(p.call_names(), "open");
@@ -238,7 +238,7 @@ TEST(Schedule, RealTimeSchedulingIsHeldWhilePlayingAndGivenBackOnEveryEnding)
         {"end of track", [](scripted_platform &) {}, 12},
         {"stop request", [](scripted_platform &p) { p.stop_after_messages = 3; }, 3},
         {"device lost", [](scripted_platform &p) { p.device_lost_after_messages = 2; }, 2},
-        {"device does not open", [](scripted_platform &p) { p.open_result = MMSYSERR_BADDEVICEID; }, 0},
+        {"device does not open", [](scripted_platform &p) { p.open_failure = smf::OPEN_NO_SUCH_DEVICE; }, 0},
     };
     for (const ending_case &c : cases) {
         scripted_platform &p = scripted_reset(start_ms);

@@ -77,7 +77,7 @@ inline song demo_song()
 inline std::string play(const song &s, double start = 0.0)
 {
     testing::internal::CaptureStdout();
-    smf_play(&s.writer, start, 0);
+    scripted_play(&s.writer, start, 0);
     return testing::internal::GetCapturedStdout();
 }
 

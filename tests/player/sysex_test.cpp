@@ -44,9 +44,9 @@ TEST(Sysex, MessagesAreBuiltFromTheRecordOnly)
 
 struct sysex_case {
     const char *what;
-    MMRESULT prepare;
-    MMRESULT long_result;
-    std::deque<MMRESULT> unprepare;
+    int prepare;
+    int long_result;
+    std::deque<int> unprepare;
     long_completion completion;
     bool goes_on;               // the note after the message is played
     std::string message;        // what is printed about it
@@ -59,17 +59,17 @@ TEST(Sysex, EveryAnswerOfTheDevice)
     const sysex_case cases[] = {
         {"taken at once", 0, 0, {}, long_completion::at_once, true, "",
          "open reset prepare long unprepare release close"},
-        {"still playing twice", 0, 0, {65, 65, 0}, long_completion::at_once, true, "",
+        {"still playing twice", 0, 0, {smf::DEVICE_STILL_PLAYING, smf::DEVICE_STILL_PLAYING, 0}, long_completion::at_once, true, "",
          "open reset prepare long unprepare unprepare unprepare release close"},
         {"done later from another thread", 0, 0, {}, long_completion::later_from_thread, true, "",
          "open reset prepare long unprepare release close"},
         {"done later from another thread as the clock wraps", 0, 0, {}, long_completion::later_from_thread, true,
          "", "open reset prepare long unprepare release close", (1ull << 32) - 10},
-        {"prepare fails", 7, 0, {}, long_completion::at_once, false, buffer_text,
+        {"prepare fails", smf::DEVICE_NO_MEMORY, 0, {}, long_completion::at_once, false, buffer_text,
          "open reset prepare reset close"},
-        {"unprepare fails", 0, 0, {65, 5}, long_completion::at_once, false, error_text,
+        {"unprepare fails", 0, 0, {smf::DEVICE_STILL_PLAYING, smf::DEVICE_FAILED}, long_completion::at_once, false, error_text,
          "open reset prepare long unprepare unprepare reset close"},
-        {"long message refused", 0, 67, {}, long_completion::at_once, false, error_text,
+        {"long message refused", 0, smf::DEVICE_FAILED, {}, long_completion::at_once, false, error_text,
          "open reset prepare long unprepare reset close"},
         {"never done", 0, 0, {}, long_completion::never, false, error_text,
          "open reset prepare long reset unprepare reset close"},
@@ -127,7 +127,7 @@ TEST(LongSysex, ComposedMessagesArriveWholeAndOnce)
         ASSERT_EQ(smf_sysex(writer, message.data(), static_cast<int32_t>(message.size())), SMF_SYSEX_OK);
     smf_note(writer, 62, 10);
     testing::internal::CaptureStdout();
-    smf_play(writer, 0.0, 0);
+    scripted_play(writer, 0.0, 0);
     testing::internal::GetCapturedStdout();
     smf_close(writer);
     std::remove(path.c_str());

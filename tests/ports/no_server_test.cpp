@@ -9,7 +9,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "posix/output_device.h"
+#include "clock.h"
+#include "devices.h"
 
 namespace {
 
@@ -74,18 +75,30 @@ struct captured_stderr {
     }
 };
 
-TEST_F(no_server, every_device_number_is_a_bad_device_id)
+// Port index (0 for device 1) through the registry.
+std::unique_ptr<smf::device> open_port_device(unsigned index, int *why)
+{
+    smf::open_request request;
+    request.id = index + 1;
+    request.playback_clock = &smf::system_clock();
+    smf::open_failure failure;
+    std::unique_ptr<smf::device> opened = smf::open_device(request, &failure);
+    *why = failure.why;
+    return opened;
+}
+
+TEST_F(no_server, every_device_number_is_no_such_device)
 {
     for (unsigned index : {0u, 1u, 15u, UINT_MAX - 1}) {
-        MMRESULT result = MMSYSERR_NOERROR;
-        EXPECT_EQ(open_port_device(index, &result), nullptr) << "index " << index;
-        EXPECT_EQ(result, MMSYSERR_BADDEVICEID) << "index " << index;
+        int why = smf::OPEN_OK;
+        EXPECT_EQ(open_port_device(index, &why), nullptr) << "index " << index;
+        EXPECT_EQ(why, smf::OPEN_NO_SUCH_DEVICE) << "index " << index;
     }
 }
 
 TEST_F(no_server, failed_opens_leave_no_descriptor_thread_or_word_behind)
 {
-    MMRESULT result;
+    int result;
     open_port_device(0, &result);  // libraries set up once
     const int descriptors = count_entries("/proc/self/fd");
     const int threads = count_entries("/proc/self/task");
@@ -101,7 +114,7 @@ TEST_F(no_server, failed_opens_leave_no_descriptor_thread_or_word_behind)
 
 TEST_F(no_server, no_server_is_started)
 {
-    MMRESULT result;
+    int result;
     open_port_device(0, &result);
     // A server would leave its socket and semaphores under its name in /dev/shm.
     int found = 0;

@@ -5,6 +5,8 @@
 
 #include "sysex_pieces.h"
 
+using namespace smf;
+
 namespace {
 
 std::vector<std::pair<size_t, size_t>> pieces(size_t length, size_t most)

@@ -12,7 +12,7 @@
 #include "listening.h"
 #include "smf_player.h"
 #include "smf_writer.h"
-#include "synth_output.h"
+#include "live_wav.h"
 #include "temp_files.h"
 
 namespace {
@@ -45,15 +45,13 @@ live_hearing hear_demo_played_live()
     live_hearing result;
     const std::string wav = temp_path("demo_live.wav");
     const std::string song = temp_path("demo_live.mid");
-    EXPECT_EQ(0, platform_synth_render_to_wav(wav.c_str()));
     smf_writer *writer = smf_open(song.c_str());
     if (!writer) return result;
     // A silent lead-in, so that the analysers have settled before the first note.
     smf_advance(writer, lead_in_ticks);
     compose_demo_song(writer);
-    smf_play(writer, 0.0, 0);
+    play_live_wav(writer, wav.c_str());
     smf_close(writer);
-    platform_synth_render_to_wav(nullptr);
 
     result.pitches = heard_pitches(wav);
     // The file starts as the device opens and the player starts its clock right after, so the

@@ -1,6 +1,6 @@
 // What a listener hears change on device 0, through the MIDI output operations and a WAV file
 // rendered in real time, measured with sox: the volume controller, a program change, a GM reset
-// bringing the volume back, and midiOutReset silencing notes the sustain pedal holds.
+// bringing the volume back, and a reset silencing notes the sustain pedal holds.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "listening.h"
-#include "midi_out.h"
-#include "synth_output.h"
+#include "clock.h"
+#include "live_wav.h"
 #include "temp_files.h"
 
 namespace {
 
-constexpr int reset_step = -1;  // a step that calls midiOutReset instead of sending
+constexpr int reset_step = -1;  // a step that resets the device instead of sending
 
 struct step {
     int at_ms;         // after opening
@@ -59,53 +59,54 @@ const change_case cases[] = {
     // On the first and the last channel, so that a reset must reach every channel.
     {"pedal-held notes on channels 0 and 15 sound on", pedal_held_notes(), 1250, {300, 550}, {1000, 1200},
      0.7, 1.4},
-    {"midiOutReset silences pedal-held notes on channels 0 and 15",
+    {"a reset silences pedal-held notes on channels 0 and 15",
      pedal_held_notes({{600, nullptr, reset_step}}), 1250, {300, 550}, {1000, 1200}, 0.0, 0.01},
 };
 
-MMRESULT send(HMIDIOUT device, const std::vector<uint8_t> &bytes)
+int send(smf::device &device, const std::vector<uint8_t> &bytes)
 {
+    uint32_t due = smf::system_clock().now_ms();
     if (bytes[0] != 0xF0) {
-        DWORD message = 0;
+        uint32_t message = 0;
         for (size_t i = 0; i < bytes.size(); ++i)
-            message |= static_cast<DWORD>(bytes[i]) << (8 * i);
-        return midiOutShortMsg(device, message);
+            message |= static_cast<uint32_t>(bytes[i]) << (8 * i);
+        return device.send_short(message, due);
     }
-    std::vector<char> buffer(bytes.begin(), bytes.end());
-    MIDIHDR header = {buffer.data(), static_cast<DWORD>(buffer.size()), static_cast<DWORD>(buffer.size()), 0, 0};
-    MMRESULT result = midiOutPrepareHeader(device, &header, sizeof header);
-    if (result == MMSYSERR_NOERROR)
-        result = midiOutLongMsg(device, &header, sizeof header);
-    midiOutUnprepareHeader(device, &header, sizeof header);
+    smf::long_message long_message;
+    long_message.data = bytes.data();
+    long_message.length = static_cast<uint32_t>(bytes.size());
+    int result = device.prepare_long(&long_message);
+    if (result == smf::DEVICE_OK)
+        result = device.send_long(&long_message, due);
+    device.unprepare_long(&long_message);
     return result;
 }
 
-void wait_until(DWORD opened, int at_ms)
+void wait_until(uint32_t opened, int at_ms)
 {
-    int32_t left = static_cast<int32_t>(opened + static_cast<DWORD>(at_ms) - timeGetTime());
+    smf::clock &clock = smf::system_clock();
+    int32_t left = static_cast<int32_t>(opened + static_cast<uint32_t>(at_ms) - clock.now_ms());
     if (left > 0)
-        Sleep(static_cast<DWORD>(left));
+        clock.sleep_ms(static_cast<uint32_t>(left), nullptr);
 }
 
 // Plays the steps in real time on device 0 into wav; false when the device did not open.
 bool play_steps(const change_case &c, const std::string &wav)
 {
-    platform_synth_render_to_wav(wav.c_str());
-    HMIDIOUT device = nullptr;
-    MMRESULT opened_result = midiOutOpen(&device, 0, 0, 0, CALLBACK_NULL);
-    platform_synth_render_to_wav(nullptr);
-    if (opened_result != MMSYSERR_NOERROR)
+    smf::open_failure failure;
+    std::unique_ptr<smf::device> device = open_live_wav(wav.c_str(), &failure);
+    if (!device)
         return false;
-    DWORD opened = timeGetTime();  // the file starts as the device opens
+    uint32_t opened = smf::system_clock().now_ms();  // the file starts as the device opens
     for (const step &s : c.steps) {
         wait_until(opened, s.at_ms);
         if (s.kind == reset_step)
-            EXPECT_EQ(MMSYSERR_NOERROR, midiOutReset(device));
+            EXPECT_EQ(smf::DEVICE_OK, device->reset());
         else
-            EXPECT_EQ(MMSYSERR_NOERROR, send(device, hex_bytes(s.hex))) << s.hex;
+            EXPECT_EQ(smf::DEVICE_OK, send(*device, hex_bytes(s.hex))) << s.hex;
     }
     wait_until(opened, c.end_ms);
-    EXPECT_EQ(MMSYSERR_NOERROR, midiOutClose(device));
+    device.reset();
     return true;
 }
 

@@ -14,6 +14,8 @@
 #include "synth_messages.h"
 #include "temp_files.h"
 
+using namespace smf;
+
 namespace {
 
 const char *const soundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";

@@ -1,5 +1,5 @@
 // Opening and closing device 0 rendering to a WAV file: every set-up it cannot honour makes
-// midiOutOpen fail with no handle and not a word from the libraries on the console (the valgrind
+// the opening fail with its reason and not a word from the libraries on the console (the valgrind
 // run of this suite checks nothing is left behind), and a device that opens leaves a complete
 // file once closed.
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include "listening.h"
-#include "midi_out.h"
-#include "synth_output.h"
+#include "clock.h"
+#include "live_wav.h"
 #include "temp_files.h"
 
 namespace {
@@ -36,15 +36,15 @@ class SynthOpen : public testing::Test {
 protected:
     void TearDown() override
     {
-        platform_synth_render_to_wav(nullptr);
-        platform_synth_use_soundfont(nullptr);
         std::remove(broken_soundfont.c_str());
         std::remove(wav.c_str());
         std::remove(console.c_str());
     }
 
-    // Opens device 0 with standard output and error sent to a file; what they received.
-    MMRESULT open_quietly(HMIDIOUT *device, std::string *printed)
+    // Opens device 0 (into wav_path, or on the speakers when it is null) with standard output and
+    // error sent to a file; what they received.
+    std::unique_ptr<smf::device> open_quietly(const char *wav_path, const char *soundfont, smf::open_failure *failure,
+                                              std::string *printed)
     {
         std::fflush(stdout);
         std::fflush(stderr);
@@ -52,7 +52,15 @@ protected:
         std::FILE *sink = std::fopen(console.c_str(), "w");
         dup2(fileno(sink), 1);
         dup2(fileno(sink), 2);
-        MMRESULT result = midiOutOpen(device, 0, 0, 0, CALLBACK_NULL);
+        std::unique_ptr<smf::device> result;
+        if (wav_path) {
+            result = open_live_wav(wav_path, failure, soundfont);
+        } else {
+            smf::open_request request;
+            request.playback_clock = &smf::system_clock();
+            request.soundfont = soundfont;
+            result = smf::open_device(request, failure);
+        }
         std::fflush(stdout);
         std::fflush(stderr);
         dup2(saved_out, 1);
@@ -72,6 +80,7 @@ protected:
 
 struct failing_setup {
     const char *what;
+    int why;                    // the reason the opening gives
     const char *soundfont;      // null for the system's; "BROKEN" for the file written below
     const char *broken_source;  // the broken soundfont is the start of this file, or
     const char *broken_text;    // this text
@@ -79,11 +88,11 @@ struct failing_setup {
 };
 
 const failing_setup failing_setups[] = {
-    {"the soundfont does not exist", "/nonexistent/gm.sf2", nullptr, "", nullptr},
-    {"the soundfont is text", "BROKEN", nullptr, "not a soundfont\n", nullptr},
-    {"the soundfont is cut short", "BROKEN", gm_soundfont, "", nullptr},
-    {"the WAV file cannot be created", nullptr, nullptr, "", "/nonexistent/folder/out.wav"},
-    {"no sound output can be reached", nullptr, nullptr, "", "SPEAKERS"},
+    {"the soundfont does not exist", smf::OPEN_NO_SOUNDFONT, "/nonexistent/gm.sf2", nullptr, "", nullptr},
+    {"the soundfont is text", smf::OPEN_NO_SOUNDFONT, "BROKEN", nullptr, "not a soundfont\n", nullptr},
+    {"the soundfont is cut short", smf::OPEN_NO_SOUNDFONT, "BROKEN", gm_soundfont, "", nullptr},
+    {"the WAV file cannot be created", smf::OPEN_FILE_NOT_CREATED, nullptr, nullptr, "", "/nonexistent/folder/out.wav"},
+    {"no sound output can be reached", smf::OPEN_NO_SOUND_OUTPUT, nullptr, nullptr, "", "SPEAKERS"},
 };
 
 // Puts every sound output out of this process's reach, as on a machine without sound: PulseAudio
@@ -100,28 +109,26 @@ TEST_F(SynthOpen, FailsWithoutAHandleOrAWordWhenItCannotPlay)
         SCOPED_TRACE(s.what);
         write_file(broken_soundfont, s.broken_source, 100000, s.broken_text);
         std::string soundfont = !s.soundfont ? "" : std::string(s.soundfont) == "BROKEN" ? broken_soundfont : s.soundfont;
-        ASSERT_EQ(0, platform_synth_use_soundfont(soundfont.c_str()));
         bool speakers = s.wav && std::string(s.wav) == "SPEAKERS";
         if (speakers)
             without_sound_output();
-        ASSERT_EQ(0, platform_synth_render_to_wav(speakers ? nullptr : s.wav ? s.wav : wav.c_str()));
-
-        HMIDIOUT device = reinterpret_cast<HMIDIOUT>(&soundfont);
+        smf::open_failure failure;
         std::string printed;
-        EXPECT_NE(MMSYSERR_NOERROR, open_quietly(&device, &printed));
-        EXPECT_EQ(nullptr, device);
+        EXPECT_EQ(nullptr, open_quietly(speakers ? nullptr : s.wav ? s.wav : wav.c_str(),
+                                        soundfont.empty() ? nullptr : soundfont.c_str(), &failure, &printed));
+        EXPECT_EQ(s.why, failure.why);
         EXPECT_EQ("", printed);
     }
 }
 
 TEST_F(SynthOpen, ClosingFinishesAFileAsLongAsTheDeviceWasOpen)
 {
-    ASSERT_EQ(0, platform_synth_render_to_wav(wav.c_str()));
-    HMIDIOUT device = nullptr;
-    ASSERT_EQ(MMSYSERR_NOERROR, midiOutOpen(&device, 0, 0, 0, CALLBACK_NULL));
-    EXPECT_EQ(MMSYSERR_NOERROR, midiOutShortMsg(device, 0x643C90));
-    Sleep(300);
-    EXPECT_EQ(MMSYSERR_NOERROR, midiOutClose(device));
+    smf::open_failure failure;
+    std::unique_ptr<smf::device> device = open_live_wav(wav.c_str(), &failure);
+    ASSERT_NE(nullptr, device);
+    EXPECT_EQ(smf::DEVICE_OK, device->send_short(0x643C90, smf::system_clock().now_ms()));
+    smf::system_clock().sleep_ms(300, nullptr);
+    device.reset();
 
     std::string format = command_output("soxi '" + wav + "' 2>&1");
     EXPECT_NE(std::string::npos, format.find("Channels       : 2")) << format;

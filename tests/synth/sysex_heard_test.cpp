@@ -1,4 +1,5 @@
-// A GM System On composed with smf_sysex, played by the player on device 0 into a WAV file: the
+// A GM System On composed with smf_sysex, played by the player on device 0 into a WAV file (as
+// fast as it renders, through the public request): the
 // reset it makes is heard (sox), so the message reached FluidSynth whole and in the form it
 // takes effect in.
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include "listening.h"
 #include "smf_player.h"
 #include "smf_writer.h"
-#include "synth_output.h"
 #include "temp_files.h"
 
 namespace {
@@ -20,7 +20,6 @@ double note_level(bool gm_system_on)
 {
     const std::string wav = temp_path("sysex_heard.wav");
     const std::string song = temp_path("sysex_heard.mid");
-    EXPECT_EQ(0, platform_synth_render_to_wav(wav.c_str()));
     smf_writer *writer = smf_open(song.c_str());
     if (!writer) return -1;
     smf_message3(writer, 0xB0, 0, 7, 0);
@@ -31,9 +30,12 @@ double note_level(bool gm_system_on)
     }
     smf_advance(writer, 96);
     smf_note(writer, 60, 576);  // from 200 ms to 800 ms
-    smf_play(writer, 0.0, 0);
+    smf_playback playback;
+    smf_playback_init(&playback);
+    playback.quiet = 1;
+    playback.wav_path = wav.c_str();
+    EXPECT_EQ(SMF_PLAY_END_OF_TRACK, smf_play_with(writer, &playback));
     smf_close(writer);
-    platform_synth_render_to_wav(nullptr);
     double level = rms_between(wav, 250, 550);
     std::remove(wav.c_str());
     std::remove(song.c_str());

@@ -5,16 +5,19 @@
 #include <cstdlib>
 #include <thread>
 
+#include "clock.h"
 #include "interrupts.h"
 #include "stop.h"
+
+using namespace smf;
 
 TEST(console_interrupt, leaves_close_logoff_and_shutdown_to_the_system)
 {
     for (DWORD event : {CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT}) {
         EXPECT_FALSE(console_interrupt(event)) << event;
-        EXPECT_FALSE(platform_stop_requested()) << event;
+        EXPECT_FALSE(interrupt_caught()) << event;
     }
-    platform_finish_interrupt();  // nothing caught: returns
+    finish_interrupt();  // nothing caught: returns
     SUCCEED();
 }
 
@@ -25,9 +28,9 @@ TEST(console_interrupt, ctrl_c_and_ctrl_break_stop_then_end_with_the_interrupted
     for (DWORD event : {CTRL_C_EVENT, CTRL_BREAK_EVENT}) {
         EXPECT_EXIT(
             {
-                if (!console_interrupt(event) || !platform_stop_requested())
+                if (!console_interrupt(event) || !interrupt_caught())
                     std::exit(2);
-                platform_finish_interrupt();
+                finish_interrupt();
                 std::exit(0);
             },
             ::testing::ExitedWithCode(static_cast<int>(STATUS_CONTROL_C_EXIT)), "")
@@ -42,13 +45,13 @@ TEST(console_interrupt, ctrl_c_and_ctrl_break_stop_then_end_with_the_interrupted
 // with 0 when the sleep behaved.
 static void sleep_cut_short_by_ctrl_c()
 {
-    platform_catch_interrupts();
+    catch_interrupts();
     std::thread later([] {
         Sleep(50);
         console_interrupt(CTRL_C_EVENT);
     });
     DWORD start = GetTickCount();
-    platform_sleep(20000);
+    system_clock().sleep_ms(20000, nullptr);
     DWORD took = GetTickCount() - start;
     later.join();
     std::exit(took < 5000 ? 0 : 3);
@@ -57,13 +60,12 @@ static void sleep_cut_short_by_ctrl_c()
 static void sleep_cut_short_by_a_watched_stop()
 {
     static int stop = 0;
-    platform_watch_stop(&stop);
     std::thread later([] {
         Sleep(50);
         __atomic_store_n(&stop, 1, __ATOMIC_RELEASE);
     });
     DWORD start = GetTickCount();
-    platform_sleep(20000);
+    system_clock().sleep_ms(20000, &stop);
     DWORD took = GetTickCount() - start;
     later.join();
     std::exit(took < 5000 ? 0 : 3);
@@ -71,13 +73,13 @@ static void sleep_cut_short_by_a_watched_stop()
 
 static void sleep_lasts_its_whole_length_otherwise()
 {
-    platform_catch_interrupts();
+    catch_interrupts();
     LARGE_INTEGER frequency;
     LARGE_INTEGER before;
     LARGE_INTEGER after;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&before);
-    platform_sleep(120);
+    system_clock().sleep_ms(120, nullptr);
     QueryPerformanceCounter(&after);
     std::exit((after.QuadPart - before.QuadPart) * 1000 / frequency.QuadPart >= 120 ? 0 : 3);
 }

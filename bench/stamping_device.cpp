@@ -1,0 +1,54 @@
+#include "stamping_device.h"
+
+#include "clock.h"
+
+namespace {
+
+struct stamping_device final : smf::device {
+    std::unique_ptr<smf::device> real;
+    const stamping_hooks *hooks;
+
+    int send_short(uint32_t message, uint32_t due_ms) override
+    {
+        if (hooks->short_message)
+            hooks->short_message(message, due_ms);
+        return real->send_short(message, due_ms);
+    }
+    int prepare_long(smf::long_message *message) override { return real->prepare_long(message); }
+    int send_long(smf::long_message *message, uint32_t due_ms) override { return real->send_long(message, due_ms); }
+    int unprepare_long(smf::long_message *message) override { return real->unprepare_long(message); }
+    int reset() override
+    {
+        if (hooks->reset)
+            hooks->reset();
+        return real->reset();
+    }
+    int release_notes() override { return real->release_notes(); }
+    smf::clock *own_clock() override { return real->own_clock(); }
+};
+
+std::unique_ptr<smf::device> open_stamping(const smf::open_request &request, smf::open_failure *failure, void *context)
+{
+    const stamping_hooks *hooks = static_cast<const stamping_hooks *>(context);
+    smf::open_request wanted = request;
+    if (hooks->wav_path) {
+        wanted.wav_path = hooks->wav_path;
+        wanted.wav_real_time = hooks->wav_real_time;
+    }
+    std::unique_ptr<smf::device> real = smf::open_device(wanted, failure);
+    if (hooks->opened)
+        hooks->opened();
+    if (!real)
+        return nullptr;
+    std::unique_ptr<stamping_device> wrapped(new stamping_device);
+    wrapped->real = std::move(real);
+    wrapped->hooks = hooks;
+    return wrapped;
+}
+
+}  // namespace
+
+smf::player_setup stamping_setup(const stamping_hooks *hooks)
+{
+    return {&smf::system_clock(), open_stamping, const_cast<stamping_hooks *>(hooks)};
+}

@@ -1,0 +1,212 @@
+// A port on the ALSA sequencer. The ports are found with the sequencer's own client and port
+// queries and addressed by client:port; messages go out through a sequencer client of our own.
+// A whole system exclusive message as one sequencer event is refused or dropped once it is a few
+// kilobytes long: our client sends such a message in pieces (sysex_pieces.h). The client is
+// opened without blocking, so a send is bounded by itself: a full pool is waited out for a second
+// at most.
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include <alsa/asoundlib.h>
+
+#include "../../devices.h"
+#include "../byte_device.h"
+#include "../port_clients.h"
+#include "sysex_pieces.h"
+
+namespace smf {
+
+namespace {
+
+struct alsa_port final : byte_device {
+    quiet_alsa quiet;  // alsa-lib may complain about a lost connection while the port is open
+    snd_seq_t *seq = nullptr;
+    snd_midi_event_t *coder = nullptr;  // turns channel messages into sequencer events
+    int port = -1;
+    std::mutex lock;
+
+    ~alsa_port() override
+    {
+        if (coder)
+            snd_midi_event_free(coder);
+        if (seq)
+            snd_seq_close(seq);  // also removes the port and its connection
+    }
+
+    bool send_bytes(const uint8_t *bytes, size_t length, due_time) override
+    {
+        if (length == 0)
+            return false;
+        std::lock_guard<std::mutex> hold(lock);
+        // A system exclusive message, or bytes that continue one (an F7 escape's body), go as
+        // they are; anything else is one or more whole messages.
+        if (bytes[0] == 0xF0 || !(bytes[0] & 0x80))
+            return send_pieces(bytes, length);
+        snd_midi_event_reset_encode(coder);
+        size_t at = 0;
+        while (at < length) {
+            snd_seq_event_t event;
+            snd_seq_ev_clear(&event);
+            long used = snd_midi_event_encode(coder, bytes + at, static_cast<long>(length - at), &event);
+            if (used <= 0 || event.type == SND_SEQ_EVENT_NONE)
+                return false;  // not a whole message
+            at += static_cast<size_t>(used);
+            if (!output(&event))
+                return false;
+        }
+        return true;
+    }
+
+    bool send_pieces(const uint8_t *bytes, size_t length)
+    {
+        const auto first = std::chrono::steady_clock::now();
+        const size_t count = piece_count(length, alsa_sysex_piece);
+        for (size_t i = 0; i < count; ++i) {
+            byte_span piece = piece_at(length, alsa_sysex_piece, i);
+            std::this_thread::sleep_until(first + std::chrono::microseconds(piece_due_us(piece.offset)));
+            snd_seq_event_t event;
+            snd_seq_ev_clear(&event);
+            // The sequencer copies the bytes during the call; it does not write to them.
+            snd_seq_ev_set_sysex(&event, static_cast<unsigned>(piece.count),
+                                 const_cast<uint8_t *>(bytes + piece.offset));
+            if (!output(&event))
+                return false;
+        }
+        return true;
+    }
+
+    // Straight to the port's subscribers, now.
+    bool output(snd_seq_event_t *event)
+    {
+        snd_seq_ev_set_source(event, port);
+        snd_seq_ev_set_subs(event);
+        snd_seq_ev_set_direct(event);
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        for (;;) {
+            int result = snd_seq_event_output_direct(seq, event);
+            if (result >= 0)
+                return true;
+            if (result != -EAGAIN || std::chrono::steady_clock::now() >= give_up)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+};
+
+// A port that takes MIDI from others: writable by subscription, not one of our own clients.
+struct sequencer_port {
+    int client;
+    int port;
+    std::string name;
+};
+
+// Every such port, in the sequencer's order (client, then port number). Empty when there is no
+// sequencer.
+std::vector<sequencer_port> writable_ports()
+{
+    std::vector<sequencer_port> ports;
+    snd_seq_t *seq = nullptr;
+    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0)
+        return ports;
+    snd_seq_client_info_t *client = nullptr;
+    snd_seq_port_info_t *port = nullptr;
+    if (snd_seq_client_info_malloc(&client) < 0 || snd_seq_port_info_malloc(&port) < 0) {
+        if (client)
+            snd_seq_client_info_free(client);
+        snd_seq_close(seq);
+        throw std::bad_alloc();
+    }
+    const int self = snd_seq_client_id(seq);
+    try {
+        snd_seq_client_info_set_client(client, -1);
+        while (snd_seq_query_next_client(seq, client) >= 0) {
+            const int id = snd_seq_client_info_get_client(client);
+            const std::string client_name = snd_seq_client_info_get_name(client);
+            if (id == self || id == SND_SEQ_CLIENT_SYSTEM || is_own_port(client_name))
+                continue;
+            snd_seq_port_info_set_client(port, id);
+            snd_seq_port_info_set_port(port, -1);
+            while (snd_seq_query_next_port(seq, port) >= 0) {
+                const unsigned wanted = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+                if ((snd_seq_port_info_get_capability(port) & wanted) != wanted ||
+                    (snd_seq_port_info_get_capability(port) & SND_SEQ_PORT_CAP_NO_EXPORT))
+                    continue;
+                ports.push_back({id, snd_seq_port_info_get_port(port),
+                                 client_name + ":" + snd_seq_port_info_get_name(port)});
+            }
+        }
+    } catch (...) {
+        snd_seq_port_info_free(port);
+        snd_seq_client_info_free(client);
+        snd_seq_close(seq);
+        throw;
+    }
+    snd_seq_port_info_free(port);
+    snd_seq_client_info_free(client);
+    snd_seq_close(seq);
+    return ports;
+}
+
+// "Client:Port (ALSA 128:0)": the sequencer's names and the port's address.
+void list_alsa_ports(std::vector<std::string> *names)
+{
+    quiet_alsa quiet;
+    for (const sequencer_port &p : writable_ports())
+        names->push_back(p.name + " (ALSA " + std::to_string(p.client) + ":" + std::to_string(p.port) + ")");
+}
+
+std::unique_ptr<device> open_alsa_port(unsigned index, const open_request &, open_failure *failure)
+{
+    quiet_alsa quiet;
+    std::vector<sequencer_port> ports = writable_ports();
+    if (index >= ports.size()) {
+        failure->why = OPEN_NO_SUCH_DEVICE;
+        return nullptr;
+    }
+    const sequencer_port target = ports[index];
+
+    std::unique_ptr<alsa_port> device(new (std::nothrow) alsa_port);
+    if (!device) {
+        failure->why = OPEN_NO_MEMORY;
+        return nullptr;
+    }
+    failure->why = OPEN_FAILED;
+    int result = snd_seq_open(&device->seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK);
+    if (result < 0) {
+        device->seq = nullptr;
+        failure->detail = snd_strerror(result);
+        return nullptr;
+    }
+    snd_seq_set_client_name(device->seq, new_client_name().c_str());
+    device->port = snd_seq_create_simple_port(device->seq, own_port_name,
+                                              SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                              SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    if (device->port < 0) {
+        failure->detail = snd_strerror(device->port);
+        return nullptr;
+    }
+    if (snd_midi_event_new(16, &device->coder) < 0) {
+        device->coder = nullptr;
+        failure->why = OPEN_NO_MEMORY;
+        return nullptr;
+    }
+    // The port may have gone since it was listed: then the connection fails.
+    if (snd_seq_connect_to(device->seq, device->port, target.client, target.port) < 0) {
+        failure->why = OPEN_NO_SUCH_DEVICE;
+        return nullptr;
+    }
+    failure->why = OPEN_OK;
+    return device;
+}
+
+}  // namespace
+
+extern const backend alsa_seq_backend = {"ALSA", list_alsa_ports, open_alsa_port};
+
+}  // namespace smf
