@@ -134,7 +134,8 @@ std::string repeated(const std::string &part, int count)
 }
 
 // The message for name in a buffer of size bytes: whole when it fits; else the name's start and
-// end around "...", the problem always whole, the text valid UTF-8 and within the buffer.
+// end around "...", the problem always whole; cut at the end when not even the problem fits.
+// Always valid UTF-8 and within the buffer.
 void expect_shortened_name(const std::string &message, const std::string &name, size_t size,
                            const std::string &problem)
 {
@@ -144,6 +145,11 @@ void expect_shortened_name(const std::string &message, const std::string &name, 
     std::string whole = name + ": " + problem;
     if (whole.size() < size) {
         EXPECT_EQ(message, whole);
+        return;
+    }
+    if (problem.size() + 2 + 3 >= size) {  // not even the problem fits: cut at the end
+        EXPECT_EQ(whole.compare(0, message.size(), message), 0) << message;
+        EXPECT_GE(message.size() + 1 + 2, size);
         return;
     }
     ASSERT_GE(message.size(), problem.size() + 2);
@@ -167,7 +173,7 @@ TEST(LoaderRefusals, ALongNameGivesWayInItsMiddleToWhereAndWhat)
     const std::string ascii = "/music/" + repeated(std::string(99, 'a') + "/", 6) + "last song.mid";
     const std::string japanese = "/音楽/" + repeated("曲", 200) + "/最後の曲.mid";
     // Names that just fit, that miss by a byte, and buffers that end at every place in a
-    // three-byte character.
+    // three-byte character, of the name or, in a buffer too small for it, of the problem.
     const size_t fitting = 512 - 1 - 2 - problem.size();
     const struct {
         std::string name;
@@ -175,6 +181,7 @@ TEST(LoaderRefusals, ALongNameGivesWayInItsMiddleToWhereAndWhat)
     } cases[] = {
         {ascii, 512}, {ascii.substr(0, fitting), 512}, {ascii.substr(0, fitting + 1), 512},
         {japanese, 512}, {japanese, 511}, {japanese, 510}, {japanese, 200},
+        {"bad.mid", 40}, {"bad.mid", 41}, {"bad.mid", 42},
     };
     for (const auto &c : cases) {
         char message[512];
