@@ -1,5 +1,5 @@
-// Loading a file of a million notes (two million events) in two tracks with smf_load, beside the
-// floor of reading its bytes (one fread of the whole file and a pass that sums them) and beside
+// Loading a file of a million notes (two million events) in two tracks with smf_song_load, beside
+// the floor of reading its bytes (one fread of the whole file and a pass that sums them) and beside
 // mido loading the same file in the same run. Prints a table of repetitions, then the medians,
 // nanoseconds and heap bytes per event, and mido's time as a multiple of ours.
 // Usage: load_bench [repetitions] [mido repetitions]
@@ -130,7 +130,7 @@ int main(int argc, char **argv)
     std::fclose(probe);
     std::printf("%s: %ld notes in two tracks, %ld events, %ld bytes\n\n", path.c_str(), 2 * notes_per_track,
                 events, file_size);
-    std::printf("  run   read floor ms   smf_load ms   ns/event   heap bytes/event   smf_close ms   mido s\n");
+    std::printf("  run   read floor ms   smf_song_load ms   ns/event   heap bytes/event   smf_close ms   mido s\n");
 
     std::vector<double> floors, loads, mido;
     size_t heap_per_event = 0;
@@ -140,7 +140,7 @@ int main(int argc, char **argv)
         size_t heap_before = heap_in_use();
         char message[512];
         auto start = clock_type::now();
-        smf_writer *song = smf_load(path.c_str(), message, sizeof message);
+        smf_writer *song = smf_song_load(path.c_str(), message, sizeof message);
         double load = seconds_since(start);
         if (!song) {
             std::fprintf(stderr, "load_bench: %s\n", message);
@@ -160,16 +160,16 @@ int main(int argc, char **argv)
         floors.push_back(floor);
         loads.push_back(load);
         if (mido_run > 0) mido.push_back(mido_run);
-        std::printf("  %3d   %13.2f   %11.2f   %8.1f   %16zu   %12.2f   %s\n", run + 1, floor * 1e3, load * 1e3,
+        std::printf("  %3d   %13.2f   %16.2f   %8.1f   %16zu   %12.2f   %s\n", run + 1, floor * 1e3, load * 1e3,
                     load * 1e9 / events, heap_per_event, close * 1e3,
                     mido_run > 0 ? std::to_string(mido_run).c_str() : "-");
     }
     double load = median(loads), floor = median(floors), mido_median = median(mido);
-    std::printf("\nmedian: smf_load %.1f ms (%.1f ns and %zu heap bytes an event), reading the bytes %.1f ms "
-                "(smf_load is %.1f times that)\n", load * 1e3, load * 1e9 / events, heap_per_event, floor * 1e3,
+    std::printf("\nmedian: smf_song_load %.1f ms (%.1f ns and %zu heap bytes an event), reading the bytes %.1f ms "
+                "(smf_song_load is %.1f times that)\n", load * 1e3, load * 1e9 / events, heap_per_event, floor * 1e3,
                 load / floor);
     if (mido_median > 0)
-        std::printf("mido.MidiFile: %.2f s, %.0f times as long as smf_load\n", mido_median, mido_median / load);
+        std::printf("mido.MidiFile: %.2f s, %.0f times as long as smf_song_load\n", mido_median, mido_median / load);
     else
         std::printf("mido.MidiFile: not measured (no /usr/bin/python3 with mido)\n");
     std::remove(path.c_str());

@@ -1,7 +1,8 @@
 // The file's outer form. Leniency where real files are known to differ from the rule: a header
 // longer than six bytes has its extra bytes passed over; a header that promises more tracks
 // than the file holds plays the tracks that are there; chunks after the promised tracks are
-// not looked at; a RIFF length that runs past the end is cut to the file.
+// not looked at; a RIFF length that runs past the end is cut to the file; so is the length of
+// a last track, which old tools are known to overstate by a few bytes.
 #include "chunks.h"
 
 #include <cstdio>
@@ -115,11 +116,11 @@ bool read_layout(const load_context &context, song_layout *layout)
         bool is_track = std::memcmp(file + at, "MTrk", 4) == 0;
         if (length > end - at - 8) {
             if (is_track)
-                return refuse(context, at + 4, "トラックの長さがファイルの終わりを越えています");
-            break;  // trailing bytes that are no chunk: the file ends here
+                layout->tracks.push_back(track_span{at + 8, end, static_cast<uint32_t>(length - (end - at - 8))});
+            break;  // a cut chunk, or trailing bytes that are no chunk: the file ends here
         }
         if (is_track)
-            layout->tracks.push_back(track_span{at + 8, at + 8 + length});
+            layout->tracks.push_back(track_span{at + 8, at + 8 + length, 0});
         at += 8 + length;
     }
     if (layout->tracks.empty())

@@ -10,8 +10,9 @@
 #include "load_context.h"
 
 struct track_span {
-    size_t begin;  // offset of the track's first event byte in the file
-    size_t end;    // offset just past its last byte
+    size_t begin;      // offset of the track's first event byte in the file
+    size_t end;        // offset just past its last byte
+    uint32_t missing;  // bytes the track's length promises past the file's end; 0 for a whole track
 };
 
 struct song_layout {
@@ -22,7 +23,9 @@ struct song_layout {
 };
 
 // Reads the wrapper and header and finds the tracks. False, with the refusal written, when the
-// file cannot be played.
+// file cannot be played. A last track whose length runs past the file's end is given the bytes
+// there are, with missing saying how many are not; reading its events decides whether it ends
+// where an event ends (played, with a warning) or inside one (refused).
 bool read_layout(const load_context &context, song_layout *layout);
 
 #endif

@@ -1,12 +1,15 @@
-// The loader's entry points: a file read whole into memory, then its bytes made into a list.
+// The loader's entry points: the file's bytes read into memory, then made into a list.
 #include "smf_reader.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <vector>
 
 #include "chunks.h"
+#include "file_read.h"
 #include "list_builder.h"
 #include "load_context.h"
 #include "merge.h"
@@ -18,41 +21,46 @@ const char *shown_name(const char *name)
     return name ? name : "(名前のないデータ)";
 }
 
-// The whole file; false when it could not be opened or read, with the refusal written.
-bool read_whole_file(const load_context &context, const char *path, std::vector<uint8_t> *bytes)
+// A plain file's size; unknown_size for a pipe, a device or whatever cannot say.
+uint64_t plain_file_size(const char *path)
 {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return unknown_size;
+    uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? unknown_size : static_cast<uint64_t>(size);
+}
+
+bool read_file(const load_context &context, const char *path, std::vector<uint8_t> *bytes)
+{
+    uint64_t size = plain_file_size(path);
+    errno = 0;
     FILE *file = std::fopen(path, "rb");
     if (!file)
-        return refuse_whole(context, "ファイルを開けません");
-    // The size, when the stream can tell it, saves growing the buffer; the reads below decide.
-    // A directory opened as a file tells a size of nonsense: only a plausible one is used.
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        long size = std::ftell(file);
-        if (size > 0 && size < (1L << 30))
-            bytes->reserve(static_cast<size_t>(size) + 1);
-        std::fseek(file, 0, SEEK_SET);
-    }
-    size_t used = 0;
-    for (;;) {
-        size_t room = bytes->capacity() > used + 1 ? bytes->capacity() - used : 1 << 16;
-        bytes->resize(used + room);
-        size_t got = std::fread(bytes->data() + used, 1, room, file);
-        used += got;
-        if (got < room)
-            break;
-    }
-    bytes->resize(used);
-    bool failed = std::ferror(file) != 0;
+        return refuse_with_reason(context, "ファイルを開けません", errno);
+    bool read = read_song_file(context, file, size, largest_song_file, bytes);
     std::fclose(file);
-    if (failed)
-        return refuse_whole(context, "ファイルを読み込めません");
-    return true;
+    return read;
+}
+
+// The warning for a song loaded although its last track's length runs past the file's end.
+void warn_of_cut_track(const load_context &context, const song_layout &layout)
+{
+    for (const track_span &span : layout.tracks) {
+        if (span.missing == 0)
+            continue;
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "トラックの長さがファイルの終わりを %lu バイト越えています（ファイルにあるイベントまでを読み込みました）",
+                      static_cast<unsigned long>(span.missing));
+        warn(context, span.begin - 4, text);
+    }
 }
 
 }  // namespace
 
-smf_writer *smf_load_bytes(const uint8_t *data, size_t size, const char *name, char *message,
-                           size_t message_size)
+smf_writer *smf_song_load_bytes(const uint8_t *data, size_t size, const char *name, char *message,
+                                size_t message_size)
 {
     if (message && message_size > 0)
         message[0] = '\0';
@@ -68,8 +76,10 @@ smf_writer *smf_load_bytes(const uint8_t *data, size_t size, const char *name, c
             refuse_whole(context, "メモリが足りません");
             return nullptr;
         }
-        if (merge_tracks(context, layout, list))
+        if (merge_tracks(context, layout, list)) {
+            warn_of_cut_track(context, layout);
             return list;
+        }
     } catch (const std::exception &) {  // bad_alloc, or a length_error from a file too large
         refuse_whole(context, "メモリが足りません");
     }
@@ -77,7 +87,7 @@ smf_writer *smf_load_bytes(const uint8_t *data, size_t size, const char *name, c
     return nullptr;
 }
 
-smf_writer *smf_load(const char *path, char *message, size_t message_size)
+smf_writer *smf_song_load(const char *path, char *message, size_t message_size)
 {
     if (message && message_size > 0)
         message[0] = '\0';
@@ -88,9 +98,9 @@ smf_writer *smf_load(const char *path, char *message, size_t message_size)
     }
     try {
         std::vector<uint8_t> bytes;
-        if (!read_whole_file(context, path, &bytes))
+        if (!read_file(context, path, &bytes))
             return nullptr;
-        return smf_load_bytes(bytes.data(), bytes.size(), path, message, message_size);
+        return smf_song_load_bytes(bytes.data(), bytes.size(), path, message, message_size);
     } catch (const std::exception &) {  // bad_alloc, or a length_error from a file too large
         refuse_whole(context, "メモリが足りません");
         return nullptr;

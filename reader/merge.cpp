@@ -88,7 +88,7 @@ bool merge_by_time(const load_context &context, const song_layout &layout, song_
     std::priority_queue<next_up, std::vector<next_up>, comes_later> waiting;
     *end_tick = 0;
     for (size_t i = 0; i < cursors.size(); ++i) {
-        track_start(&cursors[i], layout.tracks[i].begin, layout.tracks[i].end, 0);
+        track_start(&cursors[i], layout.tracks[i], 0);
         track_step step = track_next(context, &cursors[i]);
         if (step == TRACK_REFUSED)
             return false;
@@ -139,7 +139,7 @@ bool one_after_another(const load_context &context, const song_layout &layout, s
                 return false;
         }
         track_cursor cursor;
-        track_start(&cursor, span.begin, span.end, start);
+        track_start(&cursor, span, start);
         track_step step;
         while ((step = track_next(context, &cursor)) == TRACK_EVENT) {
             if (!take_event(context, song, cursor))

@@ -16,12 +16,37 @@ extern "C" {
 
 // Loads the file at path. Returns a song whose list is ready to play (file null, mode 0), to be
 // released with smf_close; or null, with message (message_size bytes, always terminated) saying
-// what went wrong: the file, the byte offset and the problem.
-SMF_API smf_writer *smf_load(const char *path, char *message, size_t message_size);
+// what went wrong: the file, the byte offset and the problem. A path too long for the message
+// is shortened in its middle ("...") so that the offset and the problem still fit.
+//
+// A song is also returned for a file with a flaw the loader can pass over (a last track whose
+// length runs past the end of the file, where the file ends between two events): message then
+// holds a warning in the same form, for the caller to show. It is empty when there is none.
+//
+// The file may be a pipe or a device: only the bytes its header and chunks declare are read, a
+// file that does not begin as a MIDI file is refused after its first bytes, and one larger than
+// 1 GiB is refused with its size.
+SMF_API smf_writer *smf_song_load(const char *path, char *message, size_t message_size);
 
 // The same from bytes in memory; name stands for the file in messages.
-SMF_API smf_writer *smf_load_bytes(const uint8_t *data, size_t size, const char *name, char *message,
-                           size_t message_size);
+SMF_API smf_writer *smf_song_load_bytes(const uint8_t *data, size_t size, const char *name, char *message,
+                                        size_t message_size);
+
+// The names these had before. libsmf exports a different smf_load, so this library exports no
+// such symbol: the old names are wrappers compiled into the caller. Define SMF_READER_NO_OLD_NAMES
+// to leave them out, in a program that includes libsmf's header too.
+#ifndef SMF_READER_NO_OLD_NAMES
+static inline smf_writer *smf_load(const char *path, char *message, size_t message_size)
+{
+    return smf_song_load(path, message, message_size);
+}
+
+static inline smf_writer *smf_load_bytes(const uint8_t *data, size_t size, const char *name, char *message,
+                                         size_t message_size)
+{
+    return smf_song_load_bytes(data, size, name, message, message_size);
+}
+#endif
 
 #ifdef __cplusplus
 }

@@ -8,6 +8,16 @@ namespace {
 
 constexpr const char *cut_short = "トラックが途中で終わっています";
 
+// The track's bytes ran out inside an event. In a track whose length runs past the file's end it
+// is the file that was cut short, and the length that overstates it is the place to look at.
+bool refuse_short(const load_context &context, const track_cursor &cursor, size_t offset, const char *problem)
+{
+    if (cursor.cut)
+        return refuse(context, cursor.length_at,
+                      "トラックの長さがファイルの終わりを越えていて、ファイルはイベントの途中で終わっています");
+    return refuse(context, offset, problem);
+}
+
 // A variable-length quantity of at most four bytes.
 bool read_quantity(const load_context &context, track_cursor *cursor, uint32_t *value)
 {
@@ -16,7 +26,7 @@ bool read_quantity(const load_context &context, track_cursor *cursor, uint32_t *
     uint32_t result = 0;
     for (int count = 0; count < 4; ++count) {
         if (cursor->at >= cursor->end)
-            return refuse(context, cursor->end, cut_short);
+            return refuse_short(context, *cursor, cursor->end, cut_short);
         uint8_t byte = file[cursor->at++];
         result = result << 7 | (byte & 0x7F);
         if (!(byte & 0x80)) {
@@ -31,7 +41,7 @@ bool read_channel_message(const load_context &context, track_cursor *cursor, uin
 {
     int data_count = (status & 0xE0) == 0xC0 ? 1 : 2;  // program change and channel pressure: one
     if (cursor->end - cursor->at < static_cast<size_t>(data_count))
-        return refuse(context, cursor->end, cut_short);
+        return refuse_short(context, *cursor, cursor->end, cut_short);
     const uint8_t *data = context.file + cursor->at;
     for (int i = 0; i < data_count; ++i) {
         if (data[i] & 0x80) {
@@ -60,7 +70,7 @@ bool read_sized_event(const load_context &context, track_cursor *cursor, const c
     if (!read_quantity(context, cursor, &length))
         return false;
     if (length > cursor->end - cursor->at)
-        return refuse(context, cursor->offset, too_long);
+        return refuse_short(context, *cursor, cursor->offset, too_long);
     cursor->data_at = static_cast<uint32_t>(cursor->at - cursor->offset);
     cursor->data_length = length;
     cursor->at += length;
@@ -75,13 +85,21 @@ track_step refuse_track(const load_context &context, size_t offset, const char *
     return TRACK_REFUSED;
 }
 
+track_step refuse_track_short(const load_context &context, const track_cursor &cursor, size_t offset)
+{
+    refuse_short(context, cursor, offset, cut_short);
+    return TRACK_REFUSED;
+}
+
 }  // namespace
 
-void track_start(track_cursor *cursor, size_t begin, size_t end, uint64_t start_tick)
+void track_start(track_cursor *cursor, const track_span &span, uint64_t start_tick)
 {
     *cursor = track_cursor{};
-    cursor->at = begin;
-    cursor->end = end;
+    cursor->at = span.begin;
+    cursor->end = span.end;
+    cursor->length_at = span.begin - 4;
+    cursor->cut = span.missing > 0;
     cursor->tick = start_tick;
 }
 
@@ -93,7 +111,7 @@ track_step track_next(const load_context &context, track_cursor *cursor)
     if (!read_quantity(context, cursor, &delta))
         return TRACK_REFUSED;
     if (cursor->at >= cursor->end)
-        return refuse_track(context, cursor->end, cut_short);
+        return refuse_track_short(context, *cursor, cursor->end);
     const uint8_t *file = context.file;
     cursor->tick += delta;
     cursor->offset = cursor->at;
@@ -112,7 +130,7 @@ track_step track_next(const load_context &context, track_cursor *cursor)
         ok = read_sized_event(context, cursor, "システムエクスクルーシブの長さがトラックの終わりを越えています");
     } else if (status == 0xFF) {
         if (cursor->end - cursor->at < 2)
-            return refuse_track(context, cursor->end, cut_short);
+            return refuse_track_short(context, *cursor, cursor->end);
         cursor->at += 2;
         ok = read_sized_event(context, cursor, "メタイベントの長さがトラックの終わりを越えています");
         if (ok && file[cursor->offset + 1] == 0x2F) {

@@ -20,11 +20,13 @@ int play_files(const smfplay_options &options, unsigned device_id)
     int rendered_any = 0;
     for (size_t i = 0; i < options.files.size() && !smf_interrupted(); ++i) {
         const std::string &path = options.files[i];
-        char message[512];
-        smf_writer *song = smf_load(path.c_str(), message, sizeof message);
-        if (!song) {
+        char message[1024];
+        smf_writer *song = smf_song_load(path.c_str(), message, sizeof message);
+        if (!song || message[0]) {  // refused, or loaded with a warning
             std::fflush(stdout);
             std::fprintf(stderr, "%s\n", message);
+        }
+        if (!song) {
             status = exit_failed;
             continue;
         }

@@ -1,7 +1,7 @@
 // Arbitrary bytes loaded as a MIDI file. Loading must end, read nothing outside the bytes (the
-// sanitizers watch that), and either refuse with a message or give a list whose every record is
-// whole: its length agrees with its extra bytes, channel messages carry their status, and the
-// one end-of-track event is the last record.
+// sanitizers watch that), and either refuse with a message or give a list (with no message, or a
+// warning) whose every record is whole: its length agrees with its extra bytes, channel messages
+// carry their status, and the one end-of-track event is the last record.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,12 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<uint8_t> file(data, data + size);
     char message[256];
     std::memset(message, 'x', sizeof message);
-    smf_writer *list = smf_load_bytes(file.data(), file.size(), "fuzz.mid", message, sizeof message);
+    smf_writer *list = smf_song_load_bytes(file.data(), file.size(), "fuzz.mid", message, sizeof message);
     if (!list) {
         if (std::strncmp(message, "fuzz.mid: ", 10) != 0 || !std::memchr(message, '\0', sizeof message))
             fail("a refusal without its message");
         return 0;
     }
+    if (message[0] && std::strncmp(message, "fuzz.mid: ", 10) != 0)
+        fail("a warning without the file's name");
     if (list->file || list->mode != 0)
         fail("a loaded list with a file");
     if (!list->head)

@@ -1,6 +1,8 @@
 // Files in every form the loader accepts, each loaded to the list the player should play.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -104,7 +106,7 @@ TEST(LoaderForms, EachFileLoadsToTheListThePlayerPlays)
 {
     for (const form_case &c : form_cases()) {
         char message[256] = "untouched";
-        smf_writer *list = smf_load_bytes(c.file.data(), c.file.size(), "form.mid", message, sizeof message);
+        smf_writer *list = smf_song_load_bytes(c.file.data(), c.file.size(), "form.mid", message, sizeof message);
         ASSERT_NE(list, nullptr) << c.what << ": " << message;
         EXPECT_STREQ(message, "") << c.what;
         EXPECT_EQ(list->file, nullptr);
@@ -120,12 +122,66 @@ TEST(LoaderForms, EachFileLoadsToTheListThePlayerPlays)
     }
 }
 
+// From a file, the loader reads only as far as the chunks go: each form must load the same.
+TEST(LoaderForms, EachFileLoadsTheSameFromDisk)
+{
+    for (const form_case &c : form_cases()) {
+        std::string path = temp_file_of(c.file, "form.mid");
+        char message[512] = "untouched";
+        smf_writer *list = smf_song_load(path.c_str(), message, sizeof message);
+        ASSERT_NE(list, nullptr) << c.what << ": " << message;
+        EXPECT_STREQ(message, "") << c.what;
+        EXPECT_EQ(records_of(list), c.expected) << c.what;
+        smf_close(list);
+        std::remove(path.c_str());
+    }
+}
+
+// Old tools are known to write a last track's length a few bytes too long. Where its events end
+// as events do, what is there plays, and the caller gets a warning in the message buffer.
+TEST(LoaderForms, ALastTrackLongerThanTheFileLoadsWithAWarning)
+{
+    const struct {
+        const char *what;
+        bytes file;
+        std::vector<record> expected;
+        const char *warning;  // after the file's name
+    } cases[] = {
+        {"ended by its end of track", join({header(0, 1, 480), cut_track("00 90 3C 40 60 80 3C 00 00 FF 2F 00", 5)}),
+         two_notes_list,
+         "18 バイト目: トラックの長さがファイルの終わりを 5 バイト越えています（ファイルにあるイベントまでを読み込みました）"},
+        {"the file ending where an event ends", join({header(0, 1, 480), cut_track("00 90 3C 40 60 80 3C 00", 1)}),
+         two_notes_list,
+         "18 バイト目: トラックの長さがファイルの終わりを 1 バイト越えています（ファイルにあるイベントまでを読み込みました）"},
+        {"the second track of a format 1 song, merged with the first",
+         join({header(1, 2, 480), two_notes, cut_track("30 91 40 40 00 FF 2F 00", 300)}),
+         {r(0, "90 3C 40"), r(0x30, "91 40 40"), r(0x30, "80 3C 00"), r(0, "FF 2F 00")},
+         "38 バイト目: トラックの長さがファイルの終わりを 300 バイト越えています（ファイルにあるイベントまでを読み込みました）"},
+    };
+    for (const auto &c : cases) {
+        char message[512] = "untouched";
+        smf_writer *list = smf_song_load_bytes(c.file.data(), c.file.size(), "old.mid", message, sizeof message);
+        ASSERT_NE(list, nullptr) << c.what << ": " << message;
+        EXPECT_EQ(records_of(list), c.expected) << c.what;
+        EXPECT_EQ(std::string(message), std::string("old.mid: ") + c.warning) << c.what;
+        smf_close(list);
+
+        std::string path = temp_file_of(c.file, "old.mid");
+        list = smf_song_load(path.c_str(), message, sizeof message);
+        ASSERT_NE(list, nullptr) << c.what << ": " << message;
+        EXPECT_EQ(records_of(list), c.expected) << c.what;
+        EXPECT_EQ(std::string(message), path + ": " + c.warning) << c.what;
+        smf_close(list);
+        std::remove(path.c_str());
+    }
+}
+
 // A gap longer than a delta holds is bridged by empty text events that the player passes over.
 TEST(LoaderForms, LongGapsAreBridgedAndEndlessOnesRefused)
 {
     // One tick a quarter note: each file tick is 480 list ticks, so 0x0FFFFFFF ticks need 480 deltas.
     bytes one_gap = join({header(0, 1, 1), track(join({quantity(0x0FFFFFFF), hex_bytes("90 3C 40 00 FF 2F 00")}))});
-    smf_writer *list = smf_load_bytes(one_gap.data(), one_gap.size(), "gap.mid", nullptr, 0);
+    smf_writer *list = smf_song_load_bytes(one_gap.data(), one_gap.size(), "gap.mid", nullptr, 0);
     ASSERT_NE(list, nullptr);
     std::vector<record> got = records_of(list);
     int64_t total = 0;
@@ -143,7 +199,7 @@ TEST(LoaderForms, LongGapsAreBridgedAndEndlessOnesRefused)
     for (int i = 0; i < 140; ++i) events = join({events, quantity(0x0FFFFFFF), hex_bytes("90 3C 40")});
     bytes endless = join({header(0, 1, 1), track(events)});
     char message[256];
-    EXPECT_EQ(smf_load_bytes(endless.data(), endless.size(), "endless.mid", message, sizeof message), nullptr);
+    EXPECT_EQ(smf_song_load_bytes(endless.data(), endless.size(), "endless.mid", message, sizeof message), nullptr);
     EXPECT_NE(std::string(message).find("曲の時間が長すぎます"), std::string::npos) << message;
 }
 
@@ -156,16 +212,16 @@ TEST(LoaderForms, LoadsFromAFile)
     std::fwrite(file.data(), 1, file.size(), out);
     std::fclose(out);
     char message[256];
-    smf_writer *list = smf_load(path.c_str(), message, sizeof message);
+    smf_writer *list = smf_song_load(path.c_str(), message, sizeof message);
     ASSERT_NE(list, nullptr) << message;
     EXPECT_EQ(records_of(list), two_notes_list);
     smf_close(list);
     std::remove(path.c_str());
 
-    EXPECT_EQ(smf_load(path.c_str(), message, sizeof message), nullptr);
-    EXPECT_EQ(std::string(message), path + ": ファイルを開けません");
+    EXPECT_EQ(smf_song_load(path.c_str(), message, sizeof message), nullptr);
+    EXPECT_EQ(std::string(message), path + ": ファイルを開けません（" + std::strerror(ENOENT) + "）");
     // A folder: opened as a file on some systems, never read as one.
-    EXPECT_EQ(smf_load(".", message, sizeof message), nullptr);
+    EXPECT_EQ(smf_song_load(".", message, sizeof message), nullptr);
     EXPECT_EQ(std::string(message).rfind(".: ファイルを", 0), 0u) << message;
 }
 

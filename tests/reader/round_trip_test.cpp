@@ -100,7 +100,7 @@ TEST(LoaderRoundTrip, WrittenSongsLoadBackToTheRecordedList)
         std::string path = temp_path("round_trip.mid");
         std::vector<field_record> recorded = compose(path, s.song);
         char message[256];
-        smf_writer *loaded = smf_load(path.c_str(), message, sizeof message);
+        smf_writer *loaded = smf_song_load(path.c_str(), message, sizeof message);
         ASSERT_NE(loaded, nullptr) << s.what << ": " << message;
         EXPECT_EQ(fields_of(loaded), recorded) << s.what;
         smf_close(loaded);

@@ -4,6 +4,7 @@
 #define TESTS_READER_SONG_BYTES_H
 
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -47,10 +48,29 @@ inline bytes header(int format, int tracks, uint16_t division)
 inline bytes track(const char *hex) { return chunk("MTrk", hex_bytes(hex)); }
 inline bytes track(const bytes &events) { return chunk("MTrk", events); }
 
+// A last track whose length claims `missing` bytes more than the file goes on for.
+inline bytes cut_track(const char *hex, uint32_t missing)
+{
+    bytes events = hex_bytes(hex);
+    return join({bytes{'M', 'T', 'r', 'k'}, big_endian(static_cast<uint32_t>(events.size()) + missing, 4), events});
+}
+
 // An SMPTE division: frames per second (24, 25, 29 for 29.97, 30) and ticks per frame.
 inline uint16_t smpte(int frames, int ticks_per_frame)
 {
     return static_cast<uint16_t>((static_cast<uint8_t>(-frames) << 8) | ticks_per_frame);
+}
+
+// The bytes written to a fresh temporary file; its path.
+inline std::string temp_file_of(const bytes &contents, const std::string &name)
+{
+    std::string path = temp_path(name);
+    FILE *out = std::fopen(path.c_str(), "wb");
+    if (out) {
+        if (!contents.empty()) std::fwrite(contents.data(), 1, contents.size(), out);
+        std::fclose(out);
+    }
+    return path;
 }
 
 struct record {

@@ -90,7 +90,7 @@ TEST(LoaderTiming, EveryEventIsDueWithinAMillisecondOfItsExactTime)
         std::vector<double> exact;
         bytes file = long_song(c.division, &exact);
         char message[256];
-        smf_writer *list = smf_load_bytes(file.data(), file.size(), "timing.mid", message, sizeof message);
+        smf_writer *list = smf_song_load_bytes(file.data(), file.size(), "timing.mid", message, sizeof message);
         ASSERT_NE(list, nullptr) << c.what << ": " << message;
         std::vector<int64_t> due = due_ms_of(list);
         size_t note = 0, index = 0;
@@ -119,7 +119,7 @@ TEST(LoaderTiming, FormatTwoTracksKeepTheirOwnTempoMaps)
     for (uint16_t division : {uint16_t(1000), uint16_t(240)}) {
         file[13] = uint8_t(division);
         file[12] = uint8_t(division >> 8);
-        smf_writer *list = smf_load_bytes(file.data(), file.size(), "two.mid", nullptr, 0);
+        smf_writer *list = smf_song_load_bytes(file.data(), file.size(), "two.mid", nullptr, 0);
         ASSERT_NE(list, nullptr);
         std::vector<int64_t> due = due_ms_of(list), notes;
         size_t i = 0;
@@ -127,6 +127,66 @@ TEST(LoaderTiming, FormatTwoTracksKeepTheirOwnTempoMaps)
             if (e->status == 0x90) notes.push_back(due[i]);
         double scale = 1000.0 / division;  // at 240 ticks a quarter the same ticks last longer
         EXPECT_EQ(notes, (std::vector<int64_t>{int64_t(250 * scale), int64_t(750 * scale)})) << division;
+        smf_close(list);
+    }
+}
+
+// The due time of the list's last record (its end of track), at 500000 us a quarter note.
+int64_t end_ms(const bytes &file)
+{
+    char message[256];
+    smf_writer *list = smf_song_load_bytes(file.data(), file.size(), "end.mid", message, sizeof message);
+    EXPECT_NE(list, nullptr) << message;
+    if (!list) return -1;
+    int64_t end = due_ms_of(list).back();
+    EXPECT_EQ(list->tail->status, 0xFF);
+    EXPECT_EQ(list->tail->data1, 0x2F);
+    smf_close(list);
+    return end;
+}
+
+// A format 1 song ends when its last track ends, whichever that is and wherever it lies in the
+// file: a trailing rest that only a track's end of track holds is part of the song.
+TEST(LoaderTiming, AFormatOneSongEndsWithTheLatestEndOfTrackOfAnyTrack)
+{
+    for (uint16_t division : {uint16_t(480), uint16_t(1000)}) {
+        uint32_t quarter = division;
+        bytes notes = track(join({hex_bytes("00 90 3C 40"), quantity(quarter), hex_bytes("80 3C 00 00 FF 2F 00")}));
+        bytes rest = track(join({quantity(quarter * 7), hex_bytes("FF 2F 00")}));  // 3.5 s of nothing
+        bytes late_end = track(join({hex_bytes("00 91 40 40"), quantity(quarter), hex_bytes("81 40 00"),
+                                     quantity(quarter * 5), hex_bytes("FF 2F 00")}));  // 3 s
+        bytes tempo = track("00 FF 58 04 04 02 18 08 00 FF 2F 00");
+        const struct {
+            const char *what;
+            bytes file;
+            int64_t end_ms;
+        } cases[] = {
+            {"a rest-only track last", join({header(1, 2, division), notes, rest}), 3500},
+            {"a rest-only track first", join({header(1, 2, division), rest, notes}), 3500},
+            {"a rest-only track between", join({header(1, 3, division), notes, rest, tempo}), 3500},
+            {"a rest after the notes, in the first track", join({header(1, 3, division), late_end, notes, tempo}), 3000},
+            {"a rest after the notes, in the last track", join({header(1, 3, division), tempo, notes, late_end}), 3000},
+        };
+        for (const auto &c : cases) EXPECT_EQ(end_ms(c.file), c.end_ms) << c.what << ", division " << division;
+    }
+}
+
+// The length of a meta event is a variable-length quantity like any other, and may be written
+// with a leading 0x80 byte: FF 51 80 03 tt tt tt is still a set-tempo of tt tt tt.
+TEST(LoaderTiming, ASetTempoWithAPaddedLengthSetsThatTempo)
+{
+    for (uint16_t division : {uint16_t(480), uint16_t(1000)}) {
+        bytes file = join({header(0, 1, division),
+                           track(join({hex_bytes("00 FF 51 80 03 03 D0 90 00 90 3C 40"), quantity(division),
+                                       hex_bytes("80 3C 00 00 FF 2F 00")}))});
+        char message[256];
+        smf_writer *list = smf_song_load_bytes(file.data(), file.size(), "padded.mid", message, sizeof message);
+        ASSERT_NE(list, nullptr) << message;
+        std::vector<int64_t> due = due_ms_of(list), notes;
+        size_t i = 0;
+        for (const smf_event *e = list->head; e; e = e->next, ++i)
+            if (e->status == 0x80) notes.push_back(due[i]);
+        EXPECT_EQ(notes, std::vector<int64_t>{250}) << "a quarter note at 250000 us, division " << division;
         smf_close(list);
     }
 }

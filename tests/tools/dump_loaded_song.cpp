@@ -5,7 +5,8 @@
 //   <due ms> sysex <hex bytes>     a system exclusive message as a device receives it (F0 ... F7;
 //                                  the F7 escape's bytes as they are)
 //   <due ms> meta <type> <hex data>
-// Usage: dump_loaded_song FILE. Exit 1 with the loader's message when the file is refused.
+// Usage: dump_loaded_song FILE. Exit 1 with the loader's message when the file is refused; a
+// warning of the loader's goes to standard error too.
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -43,11 +44,11 @@ int main(int argc, char **argv)
         return 2;
     }
     char message[512];
-    smf_writer *song = smf_load(argv[1], message, sizeof message);
-    if (!song) {
+    smf_writer *song = smf_song_load(argv[1], message, sizeof message);
+    if (!song || message[0])  // refused, or loaded with a warning
         std::fprintf(stderr, "%s\n", message);
+    if (!song)
         return 1;
-    }
     int64_t units = 0, tempo = 500000;
     for (const smf_event *e = song->head; e; e = e->next) {
         units += int64_t{e->delta > 0 ? e->delta : 0} * tempo;

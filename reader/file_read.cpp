@@ -1,0 +1,189 @@
+// The walk here follows read_layout's own walk through the wrapper, the header and the chunks,
+// only to learn how far to read: where a chunk's length runs past the end of the file, reading
+// stops at the end of the file, and read_layout, given the same bytes, decides what that means.
+// Whatever read_layout would look at beyond the bytes read, the file does not have.
+#include "file_read.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+uint64_t big_endian(const uint8_t *p, int count)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < count; ++i) value = value << 8 | p[i];
+    return value;
+}
+
+uint64_t little_endian32(const uint8_t *p)
+{
+    return uint64_t{p[0]} | uint64_t{p[1]} << 8 | uint64_t{p[2]} << 16 | uint64_t{p[3]} << 24;
+}
+
+enum walk_phase {
+    WALK_START,   // the first bytes: RIFF or not
+    WALK_RIFF,    // the RIFF wrapper's chunks, looking for "data"
+    WALK_HEADER,  // the header chunk
+    WALK_TRACKS,  // the chunks after it, up to the last promised track
+    WALK_DONE,    // read_layout looks no further
+};
+
+constexpr uint64_t no_end = UINT64_MAX;
+
+// Where the walk stands; it picks up there after each read, so a file of many small chunks is
+// walked once, not once a read.
+struct chunk_walk {
+    walk_phase phase;
+    uint64_t at;           // the next thing to look at
+    uint64_t riff_end;     // the RIFF wrapper's declared end, or no_end
+    uint64_t begin, end;   // the standard file inside: [begin, end), end no_end when unwrapped
+    uint64_t tracks_left;  // tracks the header promises that are not yet reached
+};
+
+// Walks as far as the n bytes read allow. Returns how many bytes from the start of the file the
+// walk needs in order to go on; n or less once it is done.
+uint64_t walk_chunks(chunk_walk *walk, const uint8_t *file, uint64_t n)
+{
+    for (;;) {
+        switch (walk->phase) {
+        case WALK_START: {
+            if (n < 4)
+                return 4;
+            bool riff = std::memcmp(file, "RIFF", 4) == 0;
+            if (riff && n < 12)
+                return 12;
+            walk->phase = WALK_HEADER;
+            walk->begin = 0;
+            walk->end = no_end;
+            if (riff) {
+                walk->phase = std::memcmp(file + 8, "RMID", 4) == 0 ? WALK_RIFF : WALK_DONE;
+                walk->riff_end = 8 + little_endian32(file + 4);
+                if (walk->riff_end < 12)
+                    walk->riff_end = no_end;  // read_layout takes the file's end for it
+                walk->at = 12;
+            }
+            break;
+        }
+        case WALK_RIFF: {
+            if (walk->at >= walk->riff_end || walk->riff_end - walk->at < 8) {
+                walk->phase = WALK_DONE;  // no data chunk: refused
+                break;
+            }
+            if (n < walk->at + 8)
+                return walk->at + 8;
+            uint64_t length = little_endian32(file + walk->at + 4);
+            if (std::memcmp(file + walk->at, "data", 4) == 0) {
+                walk->begin = walk->at + 8;
+                walk->end = std::min(walk->begin + length, walk->riff_end);
+                walk->phase = WALK_HEADER;
+                break;
+            }
+            // Other chunks are passed over, with a padding byte after an odd length.
+            walk->at += 8 + length + (length & 1);
+            if (n < std::min(walk->at, walk->riff_end))
+                return std::min(walk->at, walk->riff_end);
+            break;
+        }
+        case WALK_HEADER: {
+            uint64_t want = std::min(walk->begin + 14, walk->end);
+            if (n < want)
+                return want;
+            if (want < walk->begin + 14 || std::memcmp(file + walk->begin, "MThd", 4) != 0) {
+                walk->phase = WALK_DONE;
+                break;
+            }
+            uint64_t header_length = big_endian(file + walk->begin + 4, 4);
+            walk->at = walk->begin + 8 + header_length;
+            walk->tracks_left = big_endian(file + walk->begin + 10, 2);
+            walk->phase = header_length < 6 ? WALK_DONE : WALK_TRACKS;
+            if (n < std::min(walk->at, walk->end))
+                return std::min(walk->at, walk->end);
+            break;
+        }
+        case WALK_TRACKS: {
+            if (walk->tracks_left == 0 || walk->at >= walk->end || walk->end - walk->at < 8) {
+                walk->phase = WALK_DONE;
+                break;
+            }
+            if (n < walk->at + 8)
+                return walk->at + 8;
+            if (std::memcmp(file + walk->at, "MTrk", 4) == 0)
+                --walk->tracks_left;
+            walk->at += 8 + big_endian(file + walk->at + 4, 4);
+            if (n < std::min(walk->at, walk->end))
+                return std::min(walk->at, walk->end);
+            break;
+        }
+        case WALK_DONE:
+            return n;
+        }
+    }
+}
+
+// strerror_r comes in two forms: the GNU one returns the text, the POSIX one fills the buffer.
+[[maybe_unused]] const char *reason_text(int result, const char *buffer)
+{
+    return result == 0 ? buffer : "理由不明";
+}
+[[maybe_unused]] const char *reason_text(const char *result, const char *) { return result; }
+
+bool refuse_too_large(const load_context &context, uint64_t size, bool whole, uint64_t limit)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "ファイルが大きすぎます（%llu バイト%s。読み込めるのは %llu バイトまでです）",
+                  static_cast<unsigned long long>(size), whole ? "" : "を超えています",
+                  static_cast<unsigned long long>(limit));
+    return refuse_whole(context, text);
+}
+
+}  // namespace
+
+bool refuse_with_reason(const load_context &context, const char *problem, int error)
+{
+    char buffer[200] = "";
+#ifdef _WIN32
+    const char *reason = strerror_s(buffer, sizeof buffer, error) == 0 ? buffer : "理由不明";
+#else
+    const char *reason = reason_text(strerror_r(error, buffer, sizeof buffer), buffer);
+#endif
+    char text[320];
+    std::snprintf(text, sizeof text, "%s（%s）", problem, reason);
+    return refuse_whole(context, text);
+}
+
+bool read_song_file(const load_context &context, FILE *file, uint64_t known_size, uint64_t limit,
+                    std::vector<uint8_t> *bytes)
+{
+    bytes->clear();
+    chunk_walk walk{};
+    for (;;) {
+        uint64_t have = bytes->size();
+        uint64_t want = walk_chunks(&walk, bytes->data(), have);
+        if (want <= have)
+            return true;
+        // Once the first bytes show a MIDI file, a plain file larger than any song is not read on.
+        bool midi = walk.phase == WALK_RIFF || walk.phase == WALK_TRACKS;
+        if (midi && known_size != unknown_size && known_size > limit)
+            return refuse_too_large(context, known_size, true, limit);
+        // A declared length is not trusted with memory before its bytes come: from a stream of
+        // unknown size the buffer grows at most twofold a read. One byte past the limit is
+        // enough to refuse a stream.
+        uint64_t step = known_size != unknown_size && known_size > have ? known_size - have
+                                                                        : std::max<uint64_t>(have, 1 << 16);
+        want = std::min({want, limit + 1, have + step});
+        size_t asked = static_cast<size_t>(want - have);
+        bytes->resize(static_cast<size_t>(want));
+        errno = 0;
+        size_t got = std::fread(bytes->data() + have, 1, asked, file);
+        int error = errno;
+        bytes->resize(static_cast<size_t>(have + got));
+        if (got < asked && std::ferror(file))
+            return refuse_with_reason(context, "ファイルを読み込めません", error);
+        if (bytes->size() > limit)
+            return refuse_too_large(context, limit, false, limit);
+        if (got < asked)
+            return true;  // the file ends here
+    }
+}

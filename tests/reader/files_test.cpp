@@ -1,0 +1,152 @@
+// Files read from disk, pipes and devices: the loader reads what the header and the chunks ask
+// for and no more, so an endless stream or a huge file that is no song is refused at once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "file_read.h"
+#include "smf_reader.h"
+#include "song_bytes.h"
+
+#ifndef _WIN32
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const char *const not_midi = "0 バイト目: MIDI ファイルではありません（MThd で始まっていません）";
+const bytes two_notes_song = join({header(0, 1, 480), track("00 90 3C 40 60 80 3C 00 00 FF 2F 00")});
+
+std::string message_of_loading(const std::string &path)
+{
+    char message[512] = "untouched";
+    smf_writer *list = smf_song_load(path.c_str(), message, sizeof message);
+    smf_close(list);
+    return list ? std::string("(loaded) ") + message : message;
+}
+
+// A file of `size` bytes that begins with `head` and holds nothing after it: it takes no room.
+std::string sparse_file(const bytes &head, uintmax_t size)
+{
+    std::string path = temp_file_of(head, "sparse.mid");
+    std::filesystem::resize_file(path, size);
+    return path;
+}
+
+TEST(LoaderFiles, WhatIsNoMidiFileIsRefusedAfterItsFirstBytes)
+{
+    std::vector<std::string> paths = {
+        temp_file_of(join({hex_bytes("00 00 00 00"), two_notes_song}), "junk.mid"),
+#ifndef _WIN32
+        "/dev/zero",
+        sparse_file(bytes{'J', 'U', 'N', 'K'}, uintmax_t{3} << 30),
+#endif
+    };
+    for (const std::string &path : paths) {
+        EXPECT_EQ(message_of_loading(path), path + ": " + not_midi);
+        if (path.rfind("/dev/", 0) != 0)
+            std::remove(path.c_str());
+    }
+}
+
+#ifndef _WIN32
+TEST(LoaderFiles, AMidiFileLargerThanAnySongIsRefusedWithItsSize)
+{
+    bytes riff_song = join({hex_bytes("52 49 46 46 2E 00 00 00 52 4D 49 44 64 61 74 61 22 00 00 00"), two_notes_song});
+    for (const bytes &head : {two_notes_song, riff_song}) {
+        std::string path = sparse_file(head, (uintmax_t{2} << 30) + 1);
+        EXPECT_EQ(message_of_loading(path),
+                  path + ": ファイルが大きすぎます（2147483649 バイト。読み込めるのは 1073741824 バイトまでです）");
+        std::remove(path.c_str());
+    }
+}
+
+// Writes bytes into a pipe until they are all written or the reading end is closed; the count.
+size_t feed(int fd, const bytes &stream)
+{
+    size_t written = 0;
+    while (written < stream.size()) {
+        ssize_t n = write(fd, stream.data() + written, std::min<size_t>(1 << 16, stream.size() - written));
+        if (n <= 0)
+            break;  // the reader is gone
+        written += static_cast<size_t>(n);
+    }
+    close(fd);
+    return written;
+}
+
+struct ignored_sigpipe {
+    void (*before)(int) = std::signal(SIGPIPE, SIG_IGN);
+    ~ignored_sigpipe() { std::signal(SIGPIPE, before); }
+};
+
+// 8 MiB of junk after the song: a loader that read on to the stream's end would take it all.
+TEST(LoaderFiles, AStreamIsReadNoFurtherThanItsChunksNeed)
+{
+    ignored_sigpipe quiet;
+    const bytes junk(8 << 20, 0x55);
+    const struct {
+        const char *what;
+        bytes stream;
+        std::string expected;  // after the name
+    } cases[] = {
+        {"a song", join({two_notes_song, junk}), "(loaded) "},
+        {"two tracks with a chunk of another kind between them",
+         join({header(1, 2, 480), track("00 FF 2F 00"), chunk("XFIH", bytes(100, 1)), track("00 FF 2F 00"), junk}),
+         "(loaded) "},
+        {"no song", junk, not_midi},
+    };
+    for (const auto &c : cases) {
+        std::string path = temp_path("stream.mid");
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+        size_t written = 0;
+        std::thread feeder([&] { written = feed(open(path.c_str(), O_WRONLY), c.stream); });
+        std::string message = message_of_loading(path);
+        feeder.join();
+        std::remove(path.c_str());
+        bool loaded = c.expected == "(loaded) ";
+        EXPECT_EQ(message, loaded ? c.expected : path + ": " + c.expected) << c.what;
+        EXPECT_LT(written, c.stream.size()) << c.what << ": the loader read the stream to its end";
+    }
+}
+
+// A stream's size is not known before it ends: past the limit, it is refused.
+TEST(LoaderFiles, AStreamLongerThanTheLimitIsRefused)
+{
+    ignored_sigpipe quiet;
+    bytes stream = join({header(0, 1, 480), hex_bytes("4D 54 72 6B 7F FF FF FF"), bytes(1 << 20, 0)});
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread feeder([&] { feed(ends[1], stream); });
+    FILE *file = fdopen(ends[0], "rb");
+    char message[256] = "";
+    load_context context{nullptr, 0, "stream", message, sizeof message};
+    std::vector<uint8_t> read;
+    EXPECT_FALSE(read_song_file(context, file, unknown_size, 4096, &read));
+    std::fclose(file);
+    feeder.join();
+    EXPECT_STREQ(message, "stream: ファイルが大きすぎます（4096 バイトを超えています。読み込めるのは 4096 バイトまでです）");
+    EXPECT_LE(read.size(), 4097u);
+}
+
+TEST(LoaderFiles, AFileThatCannotBeReadSaysWhy)
+{
+    std::string missing = temp_path("missing.mid");
+    EXPECT_EQ(message_of_loading(missing), missing + ": ファイルを開けません（" + std::strerror(ENOENT) + "）");
+    std::string folder = temp_path("folder.mid");
+    std::filesystem::create_directory(folder);
+    EXPECT_EQ(message_of_loading(folder), folder + ": ファイルを読み込めません（" + std::strerror(EISDIR) + "）");
+    std::filesystem::remove(folder);
+}
+#endif
+
+}  // namespace
