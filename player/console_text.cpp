@@ -5,6 +5,8 @@
 #include "playback.h"
 #include "clock.h"
 
+namespace smf {
+
 void say(const playback *state, const char *format, ...)
 {
     if (state->quiet)
@@ -22,3 +24,5 @@ bool stop_requested(const playback *state)
 {
     return state->clock->stop_requested(state->stop);
 }
+
+}  // namespace smf

@@ -7,6 +7,8 @@
 #include "playback.h"
 #include "smf_player.h"
 
+namespace smf {
+
 namespace {
 
 // Before the start position only these kinds are sent, so that the part played next finds
@@ -196,3 +198,5 @@ delivery_outcome deliver_event(playback *state, const smf_event *event)
         return send_sysex(state, event);
     return unsupported_event(state);
 }
+
+}  // namespace smf

@@ -8,6 +8,8 @@
 #include "device.h"
 #include "smf_writer.h"
 
+namespace smf {
+
 struct playback {
     smf::device *device;
     smf::clock *clock;
@@ -45,5 +47,7 @@ delivery_outcome deliver_event(playback *state, const smf_event *event);
 // Formats a song position in seconds as hours:minutes:seconds ("1:02:05"); a negative position
 // shows as the song's start, "0:00:00". Returns out.
 char *format_position(char *out, unsigned size, double position);
+
+}  // namespace smf
 
 #endif

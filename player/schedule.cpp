@@ -13,6 +13,14 @@
 #include "smf_player.h"
 #include "stop.h"
 
+using smf::playback;
+using smf::say;
+using smf::format_position;
+using smf::delivery_outcome;
+using smf::DELIVERY_NEXT;
+using smf::DELIVERY_END_OF_TRACK;
+using smf::DELIVERY_ABORT;
+
 namespace {
 
 constexpr int64_t division = 480;
@@ -166,7 +174,7 @@ delivery_outcome play_list(playback *state, const smf_event *event, schedule &s)
 
 }  // namespace
 
-char *format_position(char *out, unsigned size, double position)
+char *smf::format_position(char *out, unsigned size, double position)
 {
     if (position < 0.0)
         position = 0.0;  // no song time comes before its start

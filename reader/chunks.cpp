@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace smf {
+
 namespace {
 
 uint32_t big_endian(const uint8_t *p, int count)
@@ -127,3 +129,5 @@ bool read_layout(const load_context &context, song_layout *layout)
         return refuse(context, at, "トラックがありません");
     return true;
 }
+
+}  // namespace smf

@@ -9,6 +9,8 @@
 
 #include "load_context.h"
 
+namespace smf {
+
 struct track_span {
     size_t begin;      // offset of the track's first event byte in the file
     size_t end;        // offset just past its last byte
@@ -27,5 +29,7 @@ struct song_layout {
 // there are, with missing saying how many are not; reading its events decides whether it ends
 // where an event ends (played, with a warning) or inside one (refused).
 bool read_layout(const load_context &context, song_layout *layout);
+
+}  // namespace smf
 
 #endif

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace smf {
+
 namespace {
 
 uint64_t big_endian(const uint8_t *p, int count)
@@ -187,3 +189,5 @@ bool read_song_file(const load_context &context, FILE *file, uint64_t known_size
             return true;  // the file ends here
     }
 }
+
+}  // namespace smf

@@ -10,6 +10,8 @@
 
 #include "load_context.h"
 
+namespace smf {
+
 // No real song comes near this; a file that would need more is refused.
 constexpr uint64_t largest_song_file = uint64_t{1} << 30;
 
@@ -27,5 +29,7 @@ bool read_song_file(const load_context &context, FILE *file, uint64_t known_size
 
 // "problem（the system's reason for error）", as refuse_whole writes it; false.
 bool refuse_with_reason(const load_context &context, const char *problem, int error);
+
+}  // namespace smf
 
 #endif

@@ -2,6 +2,8 @@
 
 #include "list_builder.h"
 
+namespace smf {
+
 namespace {
 
 bool append(const load_context &context, list_output *out, int32_t delta, const uint8_t *bytes, uint32_t length)
@@ -31,3 +33,5 @@ bool output_event(const load_context &context, list_output *out, int64_t time, c
     out->last_time += gap;
     return true;
 }
+
+}  // namespace smf

@@ -10,6 +10,8 @@
 #include "load_context.h"
 #include "smf_writer.h"
 
+namespace smf {
+
 constexpr uint32_t max_bridges = 65536;
 
 struct list_output {
@@ -22,5 +24,7 @@ struct list_output {
 // offset is where the event lies in the file, for a refusal.
 bool output_event(const load_context &context, list_output *out, int64_t time, const uint8_t *bytes,
                   uint32_t length, size_t offset);
+
+}  // namespace smf
 
 #endif

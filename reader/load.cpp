@@ -14,6 +14,8 @@
 #include "load_context.h"
 #include "merge.h"
 
+using namespace smf;
+
 namespace {
 
 const char *shown_name(const char *name)

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace smf {
+
 struct load_context {
     const uint8_t *file;  // the file as read: every byte the loader looks at
     size_t size;
@@ -25,5 +27,7 @@ bool refuse_whole(const load_context &context, const char *problem);
 
 // A flaw the loader passed over, in the form of a refusal; the song loads all the same.
 void warn(const load_context &context, size_t offset, const char *problem);
+
+}  // namespace smf
 
 #endif

@@ -17,6 +17,8 @@
 #include "timing.h"
 #include "track_events.h"
 
+namespace smf {
+
 namespace {
 
 struct song_state {
@@ -171,3 +173,5 @@ bool merge_tracks(const load_context &context, const song_layout &layout, smf_wr
     static const uint8_t end_of_track[3] = {0xFF, 0x2F, 0x00};
     return output_at(context, &song, end_tick, end_of_track, sizeof end_of_track, context.size);
 }
+
+}  // namespace smf

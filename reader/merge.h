@@ -7,8 +7,12 @@
 #include "load_context.h"
 #include "smf_writer.h"
 
+namespace smf {
+
 // Fills list (empty, from list_new). False, with the refusal written, on a malformed track or
 // when memory ran out; the records appended so far stay in the list for its owner to release.
 bool merge_tracks(const load_context &context, const song_layout &layout, smf_writer *list);
+
+}  // namespace smf
 
 #endif

@@ -6,6 +6,8 @@
 
 #include "load_context.h"
 
+namespace smf {
+
 namespace {
 
 bool continues_character(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
@@ -84,3 +86,5 @@ void warn(const load_context &context, size_t offset, const char *problem)
 {
     write_at(context, offset, problem);
 }
+
+}  // namespace smf

@@ -2,6 +2,8 @@
 // (millennia of ticks) keeps its last time instead of jumping back.
 #include "timing.h"
 
+namespace smf {
+
 namespace {
 
 int64_t multiply_saturating(int64_t a, int64_t b)
@@ -74,3 +76,5 @@ void clock_restart(song_clock *clock, uint64_t tick)
 {
     clock_set_tempo(clock, tick, default_tempo);
 }
+
+}  // namespace smf

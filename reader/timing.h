@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+namespace smf {
+
 // The tempo a converted list plays at: 4800 microseconds per 480 ticks, 10 microseconds a tick.
 constexpr uint32_t converted_list_tempo = 4800;
 // The tempo the player starts with, and where a format 2 track's own tempo map starts.
@@ -47,5 +49,7 @@ void clock_set_tempo(song_clock *clock, uint64_t tick, uint32_t tempo);
 
 // A new format 2 track beginning at tick: its tempo map starts afresh at the default tempo.
 void clock_restart(song_clock *clock, uint64_t tick);
+
+}  // namespace smf
 
 #endif

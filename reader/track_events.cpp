@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+namespace smf {
+
 namespace {
 
 constexpr const char *cut_short = "トラックが途中で終わっています";
@@ -144,3 +146,5 @@ track_step track_next(const load_context &context, track_cursor *cursor)
     }
     return ok ? TRACK_EVENT : TRACK_REFUSED;
 }
+
+}  // namespace smf

@@ -9,6 +9,8 @@
 #include "chunks.h"
 #include "load_context.h"
 
+namespace smf {
+
 struct track_cursor {
     size_t at;              // the next byte to read
     size_t end;             // just past the track's last byte
@@ -40,5 +42,7 @@ void track_start(track_cursor *cursor, const track_span &span, uint64_t start_ti
 // end) ends the same way, or where its bytes run out between two events; the file running out
 // inside an event is refused as the cut track's fault, at its length.
 track_step track_next(const load_context &context, track_cursor *cursor);
+
+}  // namespace smf
 
 #endif

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+
 namespace {
 constexpr int64_t file_division = 480;
 constexpr int64_t max_file_tempo = 0xFFFFFF;  // the set-tempo event holds 24 bits

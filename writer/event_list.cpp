@@ -9,6 +9,9 @@
 #include "list_builder.h"
 #include "record_store.h"
 
+using namespace smf;
+
+
 int vlq_encode(uint8_t *out, int32_t value)
 {
     if (value >= 0 && value < 0x80) {  // most deltas: one byte
@@ -33,6 +36,8 @@ void reverse_bytes(uint8_t *buffer, int count)
         buffer[j] = t;
     }
 }
+
+namespace smf {
 
 // One stream write per event. The writer is used by one thread, so the stream's lock is not
 // needed where the library offers a write without it.
@@ -138,6 +143,8 @@ int write_and_record(smf_writer *writer, const uint8_t *bytes, uint32_t length)
     writer->pending_delta = 0;
     return SMF_PUT_OK;
 }
+
+}  // namespace smf
 
 // Whether a reader of the file would take exactly these bytes as one event. System exclusive
 // and meta events carry their own length; at six bytes or fewer it is one byte below 0x80, and

@@ -7,6 +7,8 @@
 
 #include "smf_writer.h"
 
+namespace smf {
+
 // A list with no song file behind it (file null, mode 0), as a loaded song has; smf_close
 // releases it and its records. Null when memory ran out.
 smf_writer *list_new();
@@ -21,5 +23,7 @@ int list_append(smf_writer *writer, int32_t delta, const uint8_t *bytes, uint32_
 // SMF_PUT_SHORT_WRITE or SMF_PUT_NO_MEMORY; on a refusal nothing is recorded and the pending
 // delta is kept.
 int write_and_record(smf_writer *writer, const uint8_t *bytes, uint32_t length);
+
+}  // namespace smf
 
 #endif

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+namespace smf {
+
 namespace {
 constexpr size_t records_per_chunk = 1024;
 constexpr size_t extras_per_chunk = 1024;
@@ -109,3 +111,5 @@ void store_release(record_store *store)
     while (store->longs)
         store_give_back_long(store);
 }
+
+}  // namespace smf

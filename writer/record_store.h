@@ -9,6 +9,8 @@
 
 #include "smf_writer.h"
 
+namespace smf {
+
 struct record_chunk;
 struct extra_chunk;
 struct long_bytes;
@@ -42,5 +44,7 @@ inline record_store *store_of(smf_writer *writer)
 {
     return &reinterpret_cast<writer_with_store *>(writer)->store;
 }
+
+}  // namespace smf
 
 #endif

@@ -9,6 +9,8 @@
 
 #include "record_store.h"
 
+using namespace smf;
+
 namespace {
 constexpr long track_length_offset = 18;
 constexpr long header_size = 22;

@@ -8,6 +8,8 @@
 
 #include "list_builder.h"
 
+using namespace smf;
+
 namespace {
 
 int check_message(const smf_writer *writer, const uint8_t *message, int32_t length)

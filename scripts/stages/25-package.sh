@@ -44,6 +44,15 @@ for kind in static shared; do
   echo "package: headers compile as C11 ($kind)"
   unset LD_LIBRARY_PATH PKG_CONFIG_PATH
 
+  if [ $kind = static ]; then
+    # The static libraries define no global name outside the project's: a program with its own
+    # Sleep, list_new or on_interrupt links beside them. Weak definitions (the standard library's
+    # templates, typeinfo) give way to any other and cannot clash.
+    others=$(nm -C --defined-only -g "$prefix"/lib/libsmf_*.a | awk -F' ' 'NF>=3 && $2 ~ /^[TDBRC]$/ {$1=""; $2=""; sub(/^ +/, ""); print}' |
+             grep -Ev '^(smf_|smf::|vlq_encode$|reverse_bytes$)' || true)
+    [ -z "$others" ] || { echo "package: the static libraries define names without the project's prefix:"; echo "$others"; exit 1; }
+    echo "package: the static libraries define only names with the project's prefix"
+  fi
   if [ $kind = shared ]; then
     # Only the public functions leave the shared libraries.
     others=$(nm -D --defined-only "$prefix"/lib/libsmf_*.so | awk 'NF==3 && $2 ~ /[TW]/ {print $3}' |

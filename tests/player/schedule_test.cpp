@@ -264,7 +264,7 @@ TEST(PositionText, HoursMinutesSeconds)
     };
     for (const position_case &c : cases) {
         char text[64];
-        EXPECT_STREQ(format_position(text, sizeof text, c.seconds), c.text) << c.seconds;
+        EXPECT_STREQ(smf::format_position(text, sizeof text, c.seconds), c.text) << c.seconds;
     }
 }
 

@@ -129,9 +129,9 @@ TEST(LoaderFiles, AStreamLongerThanTheLimitIsRefused)
     std::thread feeder([&] { feed(ends[1], stream); });
     FILE *file = fdopen(ends[0], "rb");
     char message[256] = "";
-    load_context context{nullptr, 0, "stream", message, sizeof message};
+    smf::load_context context{nullptr, 0, "stream", message, sizeof message};
     std::vector<uint8_t> read;
-    EXPECT_FALSE(read_song_file(context, file, unknown_size, 4096, &read));
+    EXPECT_FALSE(smf::read_song_file(context, file, smf::unknown_size, 4096, &read));
     std::fclose(file);
     feeder.join();
     EXPECT_STREQ(message, "stream: ファイルが大きすぎます（4096 バイトを超えています。読み込めるのは 4096 バイトまでです）");

@@ -81,8 +81,8 @@ void every_kind_of_event(smf_writer *w)
     bytes long_sysex = join({{0xF0}, quantity(70000), bytes(69999, 0x11), {0xF7}});
     bytes long_meta = join({{0xFF, 0x05}, quantity(300), bytes(300, 'a')});
     smf_advance(w, 200);
-    write_and_record(w, long_sysex.data(), static_cast<uint32_t>(long_sysex.size()));
-    write_and_record(w, long_meta.data(), static_cast<uint32_t>(long_meta.size()));
+    smf::write_and_record(w, long_sysex.data(), static_cast<uint32_t>(long_sysex.size()));
+    smf::write_and_record(w, long_meta.data(), static_cast<uint32_t>(long_meta.size()));
     smf_advance(w, 1234);
 }
 

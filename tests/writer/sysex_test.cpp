@@ -106,7 +106,7 @@ TEST_F(Sysex, RefusalsComeInTheirOrderAndChangeNothing)
 
 TEST(SysexArguments, ALoadedSongIsNotWrittenTo)
 {
-    smf_writer *loaded = list_new();  // a list with no song file behind it
+    smf_writer *loaded = smf::list_new();  // a list with no song file behind it
     ASSERT_NE(loaded, nullptr);
     const uint8_t gm_on[6] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
     EXPECT_EQ(smf_sysex(loaded, gm_on, 6), SMF_SYSEX_NULL);
