@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <csignal>
 #include <pthread.h>
-#include <unistd.h>
 
 namespace smf {
 
@@ -29,6 +28,7 @@ pthread_t playing_thread;
 // installed, read by the handler while they are.
 struct sigaction previous[caught_count];
 std::atomic<bool> installed{false};
+std::atomic<bool> passed_on{false};  // a signal is on its way from the handler to the playing thread
 
 int place_of(int signal_number)
 {
@@ -56,7 +56,7 @@ void on_interrupt(int signal_number, siginfo_t *info, void *context)
 {
     const int saved = errno;
     // The signal this handler passed on to the playing thread only has to end its sleep.
-    if (info && info->si_code == SI_TKILL && info->si_pid == getpid()) {
+    if (pthread_equal(pthread_self(), playing_thread) && passed_on.exchange(false)) {
         errno = saved;
         return;
     }
@@ -71,8 +71,10 @@ void on_interrupt(int signal_number, siginfo_t *info, void *context)
         return;
     }
     call_previous(signal_number, info, context);
-    if (!pthread_equal(pthread_self(), playing_thread))
+    if (!pthread_equal(pthread_self(), playing_thread)) {
+        passed_on.store(true);
         pthread_kill(playing_thread, signal_number);  // async-signal-safe
+    }
     errno = saved;
 }
 
