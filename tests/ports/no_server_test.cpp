@@ -9,6 +9,8 @@
 #include <string>
 #include <unistd.h>
 
+#include <jack/jack.h>
+
 #include "clock.h"
 #include "devices.h"
 
@@ -110,6 +112,22 @@ TEST_F(no_server, failed_opens_leave_no_descriptor_thread_or_word_behind)
     }
     EXPECT_EQ(count_entries("/proc/self/fd"), descriptors);
     EXPECT_EQ(count_entries("/proc/self/task"), threads);
+}
+
+// libjack's hooks are ours only while we call it: the program's own come back afterwards.
+void programs_own_jack_hook(const char *) {}
+
+TEST_F(no_server, the_programs_own_jack_hooks_come_back)
+{
+    jack_set_error_function(programs_own_jack_hook);
+    jack_set_info_function(programs_own_jack_hook);
+    int result;
+    open_port_device(0, &result);
+    smf::device_names();
+    EXPECT_EQ(jack_error_callback, programs_own_jack_hook);
+    EXPECT_EQ(jack_info_callback, programs_own_jack_hook);
+    jack_set_error_function(nullptr);
+    jack_set_info_function(nullptr);
 }
 
 TEST_F(no_server, no_server_is_started)

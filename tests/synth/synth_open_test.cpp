@@ -13,6 +13,9 @@
 #include <unistd.h>
 
 #include "listening.h"
+#include <fluidsynth.h>
+#include <glib.h>
+
 #include "clock.h"
 #include "live_wav.h"
 #include "temp_files.h"
@@ -136,6 +139,26 @@ TEST_F(SynthOpen, ClosingFinishesAFileAsLongAsTheDeviceWasOpen)
     EXPECT_NE(std::string::npos, format.find("Precision      : 16-bit")) << format;
     EXPECT_GE(length_ms(wav), 300.0);
     EXPECT_GT(rms_between(wav, 50, 250), 0.001) << "the note is not in the file";
+}
+
+// The libraries' hooks are ours only while device 0 calls them: afterwards the program's own GLib
+// warnings and FluidSynth messages print as before.
+TEST_F(SynthOpen, TheProgramsOwnLibraryMessagesStillPrintAfterward)
+{
+    smf::open_failure failure;
+    std::string printed;
+    std::unique_ptr<smf::device> device = open_quietly(wav.c_str(), nullptr, &failure, &printed);
+    ASSERT_NE(nullptr, device);
+    device.reset();
+
+    testing::internal::CaptureStderr();
+    g_warning("the program's own warning");
+    g_log("libInstPatch", G_LOG_LEVEL_WARNING, "a library's warning");
+    fluid_log(FLUID_WARN, "the program's own synthesizer message");
+    const std::string after = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, after.find("the program's own warning")) << after;
+    EXPECT_NE(std::string::npos, after.find("a library's warning")) << after;
+    EXPECT_NE(std::string::npos, after.find("the program's own synthesizer message")) << after;
 }
 
 }  // namespace
