@@ -1,0 +1,32 @@
+/* A program with functions and data of its own under the names the platform layer once defined
+ * globally links beside the static libraries and keeps its own: the libraries define no name
+ * without the project's prefix. */
+#include <stdio.h>
+#include <string.h>
+
+#include "smf_player.h"
+#include "smf_reader.h"
+#include "smf_writer.h"
+
+unsigned timeGetTime(void) { return 42; }
+void Sleep(unsigned ms) { (void)ms; }
+void on_interrupt(int signal_number) { (void)signal_number; }
+const char *synth_device_name = "the program's own";
+int list_new(void) { return 7; }
+int deliver_event(void) { return 8; }
+int say(void) { return 9; }
+
+int main(void)
+{
+    smf_device_list *devices = smf_devices();
+    int ok = devices != NULL && smf_device_count(devices) >= 1;
+    smf_devices_free(devices);
+    smf_writer *song = smf_song_load_bytes((const unsigned char *)"MThd", 4, "four bytes", NULL, 0);
+    ok = ok && song == NULL;
+    Sleep(1);
+    on_interrupt(0);
+    ok = ok && timeGetTime() == 42 && list_new() == 7 && deliver_event() == 8 && say() == 9 &&
+         strcmp(synth_device_name, "the program's own") == 0;
+    puts(ok ? "the program's own names and the libraries' side by side" : "a name was taken");
+    return ok ? 0 : 1;
+}
