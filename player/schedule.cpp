@@ -234,7 +234,8 @@ int play_song(const smf_writer *writer, smf_playback *request, const player_setu
     s.due_ms = s.anchor_ms;
     state.device->reset();
     state.tempo = 500000;
-    state.start = request->start;
+    // A start that is not a number, or before the song, is its beginning.
+    state.start = request->start > 0.0 ? request->start : 0.0;
     state.position = 0.0;
 
     const bool to_the_end = play_list(&state, writer->head, s) == DELIVERY_END_OF_TRACK;

@@ -2,6 +2,9 @@
 // programs, pitch bends, tempo changes and the end of track still followed.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -92,6 +95,21 @@ TEST(StartPosition, NoteReachingTheStartIsSentWithoutWaiting)
     play(s, 0.5);  // the note at exactly 0.5 s is the first one played
     EXPECT_EQ(bytes_of(p), (std::vector<std::vector<uint8_t>>{{0x90, 61, 1}, {0x90, 62, 1}}));
     EXPECT_EQ(p.message_ms(start_us), (std::vector<int64_t>{0, 500}));
+}
+
+// A start that is not a number, or before the song, plays the song from its beginning, as a
+// start of 0 does.
+TEST(StartPosition, AStartThatIsNotANumberOrNegativeIsTheBeginning)
+{
+    for (double start : {std::nan(""), -std::numeric_limits<double>::infinity(), -2.5}) {
+        SCOPED_TRACE(start);
+        scripted_platform &p = scripted_reset(start_ms);
+        song s;
+        s.add(0, 0x90, 60, 1).add(480, 0x90, 61, 1);
+        play(s, start);
+        EXPECT_EQ(bytes_of(p), (std::vector<std::vector<uint8_t>>{{0x90, 60, 1}, {0x90, 61, 1}}));
+        EXPECT_EQ(p.message_ms(start_us), (std::vector<int64_t>{0, 500}));
+    }
 }
 
 // The first event played after the start waits for its own time minus the start, whatever came
