@@ -112,6 +112,12 @@ TEST(Pause, WhatIsSentAndWhen)
                      {2600, {0xB0, 64, 127}},
                      {3000, {0x80, 60, 127}}, {3000, {0x81, 64, 127}}, {3500, {0x90, 67, 127}},
                      {4000, {0x80, 67, 127}}})},
+        {"tempo doubled while paused: what was left of the gap, and all after it, at the new tempo",
+         {{600, pause}, {1000, [](smf_player *h) { smf_player_set_tempo(h, 2.0); }}, {2600, resume}},
+         with_chord({{600, {0x80, 60, 0}}, {600, {0x81, 64, 0}}, {600, {0xB0, 64, 0}},
+                     {2600, {0xB0, 64, 127}},
+                     {2800, {0x80, 60, 127}}, {2800, {0x81, 64, 127}}, {3050, {0x90, 67, 127}},
+                     {3300, {0x80, 67, 127}}})},
         {"seek while paused: made on resume (no pedal put back: the state at the target is sent)",
          {{600, pause}, {1000, [](smf_player *h) { smf_player_seek(h, 1.25); }}, {2600, resume}},
          with_chord({{600, {0x80, 60, 0}}, {600, {0x81, 64, 0}}, {600, {0xB0, 64, 0}},
@@ -268,6 +274,446 @@ TEST(Seek, NotesSoundingAtASeekAreTurnedOff)
         for (auto &channel : on)
             for (bool key : channel) EXPECT_FALSE(key);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Tempo scale -------------------------------------------------------------------------------
+
+// Forty notes an eighth apart at 120 a minute (0.25 s); from the gap before the twenty-first the
+// song's own tempo is 0.4 s a quarter note.
+void eighths(song &s)
+{
+    for (int i = 0; i < 40; ++i) {
+        if (i == 20) s.tempo(0, 400000);
+        s.add(i == 0 ? 0 : 240, 0x90, static_cast<uint8_t>(40 + i), 100);
+    }
+    s.end();
+}
+
+// Each note's time in the song, in milliseconds.
+std::vector<double> eighths_song_ms()
+{
+    std::vector<double> at;
+    for (int i = 0; i < 40; ++i)
+        at.push_back(i < 20 ? 250.0 * i : 4750.0 + 200.0 * (i - 19));
+    return at;
+}
+
+// When a song time is due after scale changes (clock ms, scale), worked out in floating point:
+// the song time reached at each change runs on at the new scale from there.
+double due_after(const std::vector<std::pair<double, double>> &changes, double song_ms)
+{
+    double clock = 0.0, song = 0.0, scale = 1.0;
+    for (const auto &change : changes) {
+        double song_at_change = song + (change.first - clock) * scale;
+        if (song_at_change > song_ms)
+            break;
+        clock = change.first;
+        song = song_at_change;
+        scale = change.second;
+    }
+    return clock + (song_ms - song) / scale;
+}
+
+void check_due_times(const std::vector<std::pair<double, double>> &changes)
+{
+    song s;
+    eighths(s);
+    controlled run(s);
+    for (const auto &change : changes) {
+        double scale = change.second;
+        run.at(static_cast<uint64_t>(change.first), [scale](smf_player *h) {
+            EXPECT_EQ(smf_player_set_tempo(h, scale), SMF_CONTROL_OK);
+        });
+    }
+    EXPECT_EQ(run.play(s), SMF_PLAY_END_OF_TRACK);
+    std::vector<double> song_ms = eighths_song_ms();
+    ASSERT_EQ(run.p.messages.size(), song_ms.size());
+    for (size_t i = 0; i < song_ms.size(); ++i) {
+        SCOPED_TRACE(i);
+        const scripted_message &m = run.p.messages[i];
+        double exact = due_after(changes, song_ms[i]);
+        double due = static_cast<double>(m.due_ms) - static_cast<double>(start_ms);
+        EXPECT_LT(std::fabs(due - exact), 1.0) << "exact " << exact;
+        EXPECT_GE(m.at_us, (start_ms + static_cast<uint64_t>(due)) * 1000);  // never early
+        EXPECT_LT(m.at_us, (start_ms + static_cast<uint64_t>(due) + 1) * 1000);
+    }
+}
+
+TEST(TempoScale, EveryEventIsDueWhereTheScalesPutIt)
+{
+    check_due_times({{300, 2.0}, {700, 0.5}, {1234, 1.3}, {2000, 4.0}, {2100, 0.25}, {2533, 1.0},
+                     {3001, 3.7}, {3500, 0.8}});
+}
+
+TEST(TempoScale, HundredsOfChangesDoNotDrift)
+{
+    std::vector<std::pair<double, double>> changes;
+    uint32_t seed = 20261213;
+    double at = 0;
+    for (int i = 0; i < 400; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        at += 3 + seed % 17;
+        changes.push_back({at, 0.25 + (seed >> 8) % 3751 / 1000.0});
+    }
+    check_due_times(changes);
+}
+
+TEST(TempoScale, StartsAtTheRequestedScaleAndRefusesWhatIsOutOfRange)
+{
+    song s;
+    eighths(s);
+    controlled run(s);
+    smf_player_free(run.player);
+    run.request.tempo = 2.0;
+    run.player = smf::player_create(&s.writer, &run.request);
+    run.at(10, [](smf_player *h) {
+        EXPECT_EQ(smf_player_tempo(h), 2.0);
+        EXPECT_EQ(smf_player_set_tempo(h, 4.01), SMF_CONTROL_OUT_OF_RANGE);
+        EXPECT_EQ(smf_player_set_tempo(h, 0.2), SMF_CONTROL_OUT_OF_RANGE);
+        EXPECT_EQ(smf_player_set_tempo(h, std::nan("")), SMF_CONTROL_OUT_OF_RANGE);
+        EXPECT_EQ(smf_player_tempo(h), 2.0);
+    });
+    EXPECT_EQ(run.play(s), SMF_PLAY_END_OF_TRACK);
+    EXPECT_EQ(run.p.message_ms(start_us)[1], 125);
+    EXPECT_EQ(run.p.message_ms(start_us)[21], (4750 + 2 * 200) / 2);
+
+    // The same through smf_play_with, and a scale beyond the range is taken as its nearest end.
+    for (double asked : {2.0, 9.0}) {
+        scripted_platform &p = scripted_reset(start_ms);
+        smf_playback request;
+        smf_playback_init(&request);
+        request.quiet = 1;
+        request.tempo = asked;
+        scripted_play_with(&s.writer, &request);
+        EXPECT_EQ(p.message_ms(start_us)[1], asked == 2.0 ? 125 : 62) << asked;
+    }
+}
+
+// ---- Loops ----------------------------------------------------------------------------------------
+
+struct loop_case {
+    const char *name;
+    void (*build)(song &);
+    int loops;
+    std::vector<sent> expected;
+};
+
+bytes text_meta(uint8_t type, const std::string &text)
+{
+    bytes event = {0xFF, type, static_cast<uint8_t>(text.size())};
+    for (char c : text)
+        event.push_back(static_cast<uint8_t>(c));
+    return event;
+}
+
+// Program 5 and note 40 before the loop (0 to 0.4 s); from 0.5 s: controller 111, note 50 until
+// 1.0 s, program 7 at 0.75 s; the end at 1.0 s.
+void controller_111_loop(song &s)
+{
+    s.add(0, 0xC0, 5).add(0, 0x90, 40, 100).add(384, 0x80, 40, 64);
+    s.add(96, 0xB0, 111, 0).add(0, 0x90, 50, 100).add(240, 0xC0, 7).add(240, 0x80, 50, 64).end();
+}
+
+// Note 40 before the loop; "loopStart" at 0.5 s, note 50 until 0.9 s, note 51 from 0.9 s
+// sounding past "loopEnd" at 1.0 s (its note-off at 1.2 s); after the loop note 60 from 1.0 to
+// 1.4 s; the end at 1.5 s.
+void marked_loop(song &s)
+{
+    s.add(0, 0x90, 40, 100).add(384, 0x80, 40, 64);
+    s.add_long(96, text_meta(0x06, "loopStart")).add(0, 0x90, 50, 100).add(384, 0x80, 50, 64);
+    s.add(0, 0x90, 51, 100).add_long(96, text_meta(0x06, "LOOPEND")).add(0, 0x90, 60, 100);
+    s.add(192, 0x80, 51, 64).add(192, 0x80, 60, 64).end(96);
+}
+
+TEST(Loop, CountMarksAndChasedState)
+{
+    const loop_case cases[] = {
+        {"the whole song twice: the second time follows the first without a gap",
+         [](song &s) { s.note(0, 60, 480).note(0, 62, 480).end(); }, 2,
+         {{0, {0x90, 60, 127}}, {500, {0x80, 60, 127}}, {500, {0x90, 62, 127}}, {1000, {0x80, 62, 127}},
+          {1000, {0x90, 60, 127}}, {1500, {0x80, 60, 127}}, {1500, {0x90, 62, 127}}, {2000, {0x80, 62, 127}}}},
+        {"played once: marks change nothing", controller_111_loop, 1,
+         {{0, {0xC0, 5, 0}}, {0, {0x90, 40, 100}}, {400, {0x80, 40, 64}}, {500, {0xB0, 111, 0}},
+          {500, {0x90, 50, 100}}, {750, {0xC0, 7, 0}}, {1000, {0x80, 50, 64}}}},
+        {"controller 111 three times: program 5, set before the loop, is sent again at each restart",
+         controller_111_loop, 3,
+         {{0, {0xC0, 5, 0}}, {0, {0x90, 40, 100}}, {400, {0x80, 40, 64}}, {500, {0xB0, 111, 0}},
+          {500, {0x90, 50, 100}}, {750, {0xC0, 7, 0}}, {1000, {0x80, 50, 64}},
+          {1000, {0xC0, 5, 0}}, {1000, {0xB0, 111, 0}}, {1000, {0x90, 50, 100}}, {1250, {0xC0, 7, 0}},
+          {1500, {0x80, 50, 64}},
+          {1500, {0xC0, 5, 0}}, {1500, {0xB0, 111, 0}}, {1500, {0x90, 50, 100}}, {1750, {0xC0, 7, 0}},
+          {2000, {0x80, 50, 64}}}},
+        {"marked twice: the note sounding at the loop's end is turned off, then the part after it",
+         marked_loop, 2,
+         {{0, {0x90, 40, 100}}, {400, {0x80, 40, 64}}, {500, {0x90, 50, 100}}, {900, {0x80, 50, 64}},
+          {900, {0x90, 51, 100}}, {1000, {0x80, 51, 0}},
+          {1000, {0x90, 50, 100}}, {1400, {0x80, 50, 64}}, {1400, {0x90, 51, 100}},
+          {1500, {0x90, 60, 100}}, {1700, {0x80, 51, 64}}, {1900, {0x80, 60, 64}}}},
+    };
+    for (const loop_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted_platform &p = scripted_reset(start_ms);
+        song s;
+        c.build(s);
+        smf_playback request;
+        smf_playback_init(&request);
+        request.quiet = 1;
+        request.loops = c.loops;
+        EXPECT_EQ(scripted_play_with(&s.writer, &request), SMF_PLAY_END_OF_TRACK);
+        EXPECT_EQ(sent_of(p), c.expected);
+        EXPECT_EQ(p.call_names(), "open reset release close");
+    }
+}
+
+TEST(Loop, UntilStoppedKeepsItsTimingOverManyTurns)
+{
+    scripted_platform &p = scripted_reset(start_ms);
+    song s;  // controllers in triplets: 166.67 ms apart, a turn of 833.33 ms
+    s.add(0, 0xB0, 7, 1).add(160, 0xB0, 7, 2).add(160, 0xB0, 7, 3).add(160, 0xB0, 7, 4)
+        .add(160, 0xB0, 7, 5).end(160);
+    p.stop_after_messages = 5 * 300;
+    smf_playback request;
+    smf_playback_init(&request);
+    request.quiet = 1;
+    request.loops = 0;
+    EXPECT_EQ(scripted_play_with(&s.writer, &request), SMF_PLAY_STOPPED);
+    ASSERT_EQ(p.messages.size(), 5u * 300);
+    for (size_t i = 0; i < p.messages.size(); ++i)
+        ASSERT_EQ(p.message_ms(start_us)[i], static_cast<int64_t>(i) * 500 / 3) << "message " << i;
+}
+
+TEST(Loop, ASongThatTakesNoTimeIsPlayedOnce)
+{
+    scripted_platform &p = scripted_reset(start_ms);
+    song s;
+    s.add(0, 0x90, 60, 1).end();
+    smf_playback request;
+    smf_playback_init(&request);
+    request.quiet = 1;
+    request.loops = 0;
+    EXPECT_EQ(scripted_play_with(&s.writer, &request), SMF_PLAY_END_OF_TRACK);
+    EXPECT_EQ(p.messages.size(), 1u);
+}
+
+// ---- Progress calls -------------------------------------------------------------------------------
+
+struct progress_call {
+    int64_t ms;       // on the clock, after the start
+    double position;  // in seconds
+    bool operator==(const progress_call &o) const { return ms == o.ms && std::fabs(position - o.position) < 1e-9; }
+};
+
+std::ostream &operator<<(std::ostream &out, const progress_call &c)
+{
+    return out << c.ms << "@" << c.position;
+}
+
+std::vector<progress_call> *recorded_calls;
+
+void record_progress(void *context, double position)
+{
+    recorded_calls->push_back({(static_cast<int64_t>(static_cast<scripted_platform *>(context)->now_us) -
+                                static_cast<int64_t>(start_us)) / 1000, position});
+}
+
+TEST(Progress, EveryTenthOfASecondAtItsTimeOrRightAfterTheEventThatPassedIt)
+{
+    struct progress_case {
+        const char *name;
+        std::vector<std::pair<uint64_t, std::function<void(smf_player *)>>> calls;
+        double tempo;
+        std::vector<progress_call> expected;
+    };
+    auto every_tenth = [](int64_t from_ms, int64_t to_ms, double from_position, int64_t step_ms) {
+        std::vector<progress_call> out;
+        for (int64_t ms = from_ms; ms <= to_ms; ms += step_ms)
+            out.push_back({ms, from_position + (ms - from_ms) / 1000.0 * 100.0 / step_ms});
+        return out;
+    };
+    // Notes at 0, 0.25 s (right after it, no tenth is due: the next comes while waiting) and 1.6 s.
+    std::vector<progress_call> plain = {{0, 0.0}, {100, 0.1}, {200, 0.2}};
+    for (const progress_call &c : every_tenth(300, 1600, 0.3, 100)) plain.push_back(c);
+    std::vector<progress_call> doubled = {{0, 0.0}, {50, 0.1}, {100, 0.2}};
+    for (const progress_call &c : every_tenth(150, 800, 0.3, 50)) doubled.push_back(c);
+    std::vector<progress_call> seeking = {{0, 0.0}, {100, 0.1}, {200, 0.2}, {300, 0.3},
+                                          {320, 1.25}, {370, 1.3}};
+    for (const progress_call &c : every_tenth(470, 670, 1.4, 100)) seeking.push_back(c);
+    const progress_case cases[] = {
+        {"as written", {}, 1.0, plain},
+        {"twice as fast: the same positions in half the time", {}, 2.0, doubled},
+        {"a seek: at once with the target, then on from it",
+         {{320, [](smf_player *h) { smf_player_seek(h, 1.25); }}}, 1.0, seeking},
+    };
+    for (const progress_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        song s;
+        s.add(0, 0x90, 60, 1).add(240, 0x90, 61, 1).add(1296, 0x90, 62, 1).end();
+        controlled run(s);
+        std::vector<progress_call> calls;
+        recorded_calls = &calls;
+        run.request.progress = record_progress;
+        run.request.progress_context = &run.p;
+        smf_player_set_tempo(run.player, c.tempo);
+        for (const auto &call : c.calls)
+            run.at(call.first, call.second);
+        EXPECT_EQ(run.play(s), SMF_PLAY_END_OF_TRACK);
+        EXPECT_EQ(calls, c.expected);
+    }
+}
+
+// ---- The player's answers -------------------------------------------------------------------------
+
+TEST(Player, PositionEndingAndAnswers)
+{
+    song s;
+    s.note(0, 60, 1920).end();  // 2 s
+    controlled run(s);
+    std::vector<double> positions;
+    auto look = [&positions](smf_player *h) { positions.push_back(smf_player_position(h)); };
+    run.at(1234, look);
+    run.at(1300, [](smf_player *h) {
+        EXPECT_EQ(smf_player_pause(h), SMF_CONTROL_OK);
+        EXPECT_EQ(smf_player_paused(h), 1);
+        int ending = -1;
+        EXPECT_EQ(smf_player_ended(h, &ending), 0);
+        EXPECT_EQ(ending, -1);
+        EXPECT_EQ(smf_player_seek(h, std::nan("")), SMF_CONTROL_OUT_OF_RANGE);
+    });
+    run.at(2000, look);  // paused: where it paused
+    run.at(2100, [](smf_player *h) { smf_player_seek(h, 0.5); });
+    run.at(2200, look);  // the seek's target, still paused
+    run.at(3000, [](smf_player *h) { smf_player_resume(h); });
+    run.at(3100, look);
+    EXPECT_EQ(run.play(s), SMF_PLAY_END_OF_TRACK);
+    ASSERT_EQ(positions.size(), 4u);
+    EXPECT_NEAR(positions[0], 1.234, 1e-9);
+    EXPECT_NEAR(positions[1], 1.300, 1e-9);
+    EXPECT_NEAR(positions[2], 0.5, 1e-9);
+    EXPECT_NEAR(positions[3], 0.6, 1e-9);
+
+    int ending = -1;
+    EXPECT_EQ(smf_player_ended(run.player, &ending), 1);
+    EXPECT_EQ(ending, SMF_PLAY_END_OF_TRACK);
+    EXPECT_EQ(smf_player_wait(run.player), SMF_PLAY_END_OF_TRACK);
+    EXPECT_NEAR(smf_player_position(run.player), 2.0, 1e-9);
+    EXPECT_EQ(smf_player_paused(run.player), 0);
+    EXPECT_EQ(smf_player_pause(run.player), SMF_CONTROL_ENDED);
+    EXPECT_EQ(smf_player_seek(run.player, 1.0), SMF_CONTROL_ENDED);
+    EXPECT_EQ(smf_player_set_tempo(run.player, 2.0), SMF_CONTROL_ENDED);
+
+    EXPECT_EQ(smf_player_pause(nullptr), SMF_CONTROL_NO_PLAYER);
+    EXPECT_EQ(smf_player_resume(nullptr), SMF_CONTROL_NO_PLAYER);
+    EXPECT_EQ(smf_player_seek(nullptr, 1.0), SMF_CONTROL_NO_PLAYER);
+    EXPECT_EQ(smf_player_set_tempo(nullptr, 1.0), SMF_CONTROL_NO_PLAYER);
+    EXPECT_EQ(smf_player_wait(nullptr), SMF_PLAY_NO_SONG);
+    EXPECT_EQ(smf_player_ended(nullptr, nullptr), 0);
+    EXPECT_EQ(smf_player_position(nullptr), 0.0);
+    EXPECT_EQ(smf_player_tempo(nullptr), 1.0);
+    smf_player_stop(nullptr);
+    smf_player_free(nullptr);
+    EXPECT_EQ(smf_player_start(nullptr, &run.request), nullptr);
+    EXPECT_EQ(smf_player_start(&s.writer, nullptr), nullptr);
+}
+
+// On its own thread, with the registry's devices: a device that is not there.
+TEST(Player, StartsOnAThreadOfItsOwnAndReportsHowItEnded)
+{
+    song s;
+    s.note(0, 60, 480).end();
+    smf_playback request;
+    smf_playback_init(&request);
+    request.quiet = 1;
+    request.device_id = 4000000;
+    smf_player *player = smf_player_start(&s.writer, &request);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(smf_player_wait(player), SMF_PLAY_NO_DEVICE);
+    EXPECT_EQ(smf_player_wait(player), SMF_PLAY_NO_DEVICE);
+    EXPECT_EQ(request.open_failure, SMF_DEVICE_NO_SUCH_DEVICE);
+    smf_player_free(player);
+}
+
+// ---- Text events ----------------------------------------------------------------------------------
+
+struct heard_text {
+    int64_t ms;
+    int type;
+    std::string text;
+    bool operator==(const heard_text &o) const { return ms == o.ms && type == o.type && text == o.text; }
+};
+
+std::ostream &operator<<(std::ostream &out, const heard_text &t)
+{
+    return out << t.ms << " " << t.type << " " << t.text;
+}
+
+void record_text(void *context, int type, const char *text, unsigned length)
+{
+    auto *heard = static_cast<std::vector<heard_text> *>(context);
+    heard->push_back({(static_cast<int64_t>(scripted().now_us) - static_cast<int64_t>(start_us)) / 1000, type,
+                      std::string(text, length)});
+}
+
+TEST(Text, LyricsAndTextsAreReportedAtTheirTimesAsTheFileHoldsThem)
+{
+    scripted_platform &p = scripted_reset(start_ms);
+    song s;
+    const std::string shift_jis = "\x82\xa0\x82\xa2";  // two kana, as a Japanese file holds them
+    s.add_long(0, text_meta(0x05, "passed")).add_long(480, text_meta(0x01, "@Ttitle"));
+    s.add_extra(480, 0xFF, 0x05, 3, {'l', 'a', '\\'});
+    s.add_long(480, text_meta(0x05, shift_jis + " ")).add(0, 0x90, 60, 1);
+    s.add_long(0, bytes{0xFF, 0x7F, 0x03, 1, 2, 3}).end();  // not a text: passed over
+    smf_playback request;
+    smf_playback_init(&request);
+    request.quiet = 1;
+    request.start = 0.5;
+    std::vector<heard_text> heard;
+    request.text = record_text;
+    request.text_context = &heard;
+    scripted_play_with(&s.writer, &request);
+    EXPECT_EQ(heard, (std::vector<heard_text>{{0, 1, "@Ttitle"}, {500, 5, "la\\"}, {1000, 5, shift_jis + " "}}));
+    EXPECT_EQ(p.messages.size(), 1u);
+}
+
+// ---- Song length -----------------------------------------------------------------------------------
+
+TEST(SongLength, WhereItEndsAndItsLastMessage)
+{
+    struct length_case {
+        const char *name;
+        void (*build)(song &);
+        double seconds;
+        double last_event;
+    };
+    const length_case cases[] = {
+        {"nothing", [](song &) {}, 0.0, 0.0},
+        {"the demo song's notes and tempo", [](song &s) {
+             s.note(0, 60, 480).note(0, 62, 480).note(0, 64, 1920).tempo(0, 5000000);
+             s.note(0, 60, 48).note(0, 62, 48).note(0, 64, 192).end();
+         }, 6.0, 6.0},
+        {"a text after the last note, then the end", [](song &s) {
+             s.note(0, 60, 480).add_extra(480, 0xFF, 0x01, 1, {'x', 0, 0}).end(480);
+         }, 1.5, 0.5},
+        {"tempo changes; no end of track", [](song &s) {
+             s.note(0, 60, 480).tempo(0, 1000000).note(0, 62, 480);
+         }, 1.5, 1.5},
+        {"events after the end of track are not played", [](song &s) {
+             s.note(0, 60, 480).end(480).note(480, 62, 480);
+         }, 1.0, 0.5},
+    };
+    for (const length_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        song s;
+        c.build(s);
+        double last = -1.0;
+        EXPECT_DOUBLE_EQ(smf_song_length(&s.writer, &last), c.seconds);
+        EXPECT_DOUBLE_EQ(last, c.last_event);
+        EXPECT_DOUBLE_EQ(smf_song_length(&s.writer, nullptr), c.seconds);
+    }
+    EXPECT_EQ(smf_song_length(nullptr, nullptr), 0.0);
 }
 
 }  // namespace
