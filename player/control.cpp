@@ -190,7 +190,7 @@ double smf_player_position(smf_player *player)
         view = player->view;
     }
     int64_t at = view.floor;
-    if (view.timing && !view.paused) {
+    if (view.timing) {
         int64_t running = smf::song_at(view.line, view.timing->now_ms());
         at = running < view.floor ? view.floor : running > view.ceiling ? view.ceiling : running;
     }

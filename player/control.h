@@ -36,13 +36,13 @@ int64_t song_at(const timeline &line, uint32_t now);
 void rescale(timeline &line, uint32_t now, int32_t scale);
 
 // Where the song stands, as the playing thread last said: the position runs on with the clock
-// along the timeline, between floor and ceiling (the last event played and the next one).
+// along the timeline, between floor and ceiling (the last event played and the next one; the
+// same while paused).
 struct position_view {
     clock *timing = nullptr;  // read from other threads for the position; null: floor only
     timeline line;
     int64_t floor = 0;
     int64_t ceiling = 0;
-    bool paused = false;
 };
 
 }  // namespace smf

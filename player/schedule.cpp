@@ -117,7 +117,7 @@ bool asked(const playback *state)
     return state->control && state->control->asked.load(std::memory_order_acquire) != 0;
 }
 
-void show_view(const playback *state, const run &r, int64_t floor, int64_t ceiling, bool paused)
+void show_view(const playback *state, const run &r, int64_t floor, int64_t ceiling)
 {
     if (!state->control)
         return;
@@ -126,7 +126,6 @@ void show_view(const playback *state, const run &r, int64_t floor, int64_t ceili
     view.line = r.line;
     view.floor = floor;
     view.ceiling = ceiling > floor ? ceiling : floor;
-    view.paused = paused;
     smf::show_view(state->control, view);
 }
 
@@ -183,7 +182,7 @@ wait_result wait_until_due(playback *state, run &r, uint32_t from, uint32_t due,
             double piece = remaining < longest_sleep_ms ? remaining : longest_sleep_ms;
             if (r.progress && r.next_mark < due_units) {
                 double until_mark = static_cast<int32_t>(due_of(r.line, r.next_mark) - now);
-                piece = until_mark < piece ? until_mark : piece;
+                piece = until_mark < piece ? (until_mark > 1 ? until_mark : 1) : piece;
             }
             state->clock->sleep_or_wake(static_cast<uint32_t>(piece), state->stop, wake);
             if (stop_requested(state))
@@ -272,7 +271,7 @@ void seek(playback *state, run &r, double seconds, uint32_t now)
     r.pinned = false;
     r.due_ms = now;
     move_to(state, r, target, false);
-    show_view(state, r, target, target, false);
+    show_view(state, r, target, target);
 }
 
 enum control_outcome {
@@ -298,7 +297,7 @@ control_outcome take_controls(playback *state, run &r)
         int64_t at = smf::song_at(r.line, now);
         int64_t floor = r.units > r.target ? r.units : r.target;
         at = at < floor ? floor : at;
-        show_view(state, r, at, at, true);
+        show_view(state, r, at, at);
         for (;;) {
             if (stop_requested(state))
                 return CONTROL_STOPPED;
@@ -308,7 +307,7 @@ control_outcome take_controls(playback *state, run &r)
                     want.seek = true;
                     want.seek_to = more.seek_to;
                     int64_t target = start_units(more.seek_to);
-                    show_view(state, r, target, target, true);
+                    show_view(state, r, target, target);
                 }
                 want.scale = more.scale;
                 if (!more.pause)
@@ -331,7 +330,7 @@ control_outcome take_controls(playback *state, run &r)
         return CONTROL_MOVED;
     }
     int64_t floor = r.units > r.target ? r.units : r.target;
-    show_view(state, r, floor, floor, false);
+    show_view(state, r, floor, floor);
     return CONTROL_GO_ON;
 }
 
@@ -383,7 +382,7 @@ delivery_outcome play_list(playback *state, run &r)
             }
             if (not_yet(now, due))
                 show_pending(state, r);
-            show_view(state, r, r.units > r.target ? r.units : r.target, due_units, false);
+            show_view(state, r, r.units > r.target ? r.units : r.target, due_units);
             bool moved = false;
             for (;;) {
                 wait_result waited = wait_until_due(state, r, now, due, gap_ms, late_ms, due_units);
@@ -403,7 +402,7 @@ delivery_outcome play_list(playback *state, run &r)
                 int32_t ahead = static_cast<int32_t>(due - now);
                 gap_ms = ahead > 0 ? ahead : 0;
                 late_ms = 0;
-                show_view(state, r, r.units > r.target ? r.units : r.target, due_units, false);
+                show_view(state, r, r.units > r.target ? r.units : r.target, due_units);
             }
             if (moved)
                 continue;
@@ -573,7 +572,7 @@ int play(const smf_writer *writer, smf_playback *request, const player_setup &se
     r.next_mark = (r.target + progress_step - 1) / progress_step * progress_step;
 
     const bool to_the_end = play_list(&state, r) == DELIVERY_END_OF_TRACK;
-    show_view(&state, r, r.units, r.units, false);
+    show_view(&state, r, r.units, r.units);
     // At the end of the song the last notes ring out; a stop or an error silences at once.
     if (to_the_end) {
         show_position(&state, state.position);

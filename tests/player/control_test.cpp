@@ -491,6 +491,7 @@ TEST(Loop, ASongThatTakesNoTimeIsPlayedOnce)
     scripted_platform &p = scripted_reset(start_ms);
     song s;
     s.add(0, 0x90, 60, 1).end();
+    p.stop_after_messages = 10;  // a song looping without time passing would never end
     smf_playback request;
     smf_playback_init(&request);
     request.quiet = 1;
