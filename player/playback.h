@@ -80,6 +80,10 @@ struct loop_marks {
 };
 loop_marks find_loop_marks(const smf_event *head);
 
+// Song time where playing the list ends (its end-of-track event, or its last event), and that of
+// the last message it sends.
+int64_t song_end(const smf_event *head, int64_t *last_message);
+
 }  // namespace smf
 
 #endif

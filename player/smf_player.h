@@ -157,9 +157,9 @@ SMF_API int smf_player_paused(smf_player *player);
 // note-offs, held sustain pedals are released, the state at that time is sent as for a start
 // position (controllers, programs, pitch bends, tempo changes and system exclusive messages
 // before it), and the first event at or after it waits its own time minus seconds (at the tempo
-// scale). Below 0: the song's start; past the song's end (or a marked loop's end while the loop
-// still repeats): the song ends there, or its loop starts again. While paused, the move is made
-// on resume; the position shows it at once.
+// scale). Below 0: the song's start; past the song's end: its end (the events at that time are
+// played and the song ends, or its loop starts again; so too past a marked loop's end while the
+// loop still repeats). While paused, the move is made on resume, and the position shows it.
 SMF_API int smf_player_seek(smf_player *player, double seconds);
 
 // Changes the tempo scale (0.25 to 4.0) from now on: the song time already played keeps its

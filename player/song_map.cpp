@@ -81,22 +81,31 @@ loop_marks find_loop_marks(const smf_event *head)
     return marks;
 }
 
-}  // namespace smf
-
-double smf_song_length(const smf_writer *writer, double *last_event)
+int64_t song_end(const smf_event *head, int64_t *last_message)
 {
     int64_t units = 0;
     int64_t last = 0;
     int32_t tempo = 500000;
-    for (const smf_event *event = writer ? writer->head : nullptr; event; event = event->next) {
-        units = smf::time_of(event, units, tempo);
-        if (smf::is_end_of_track(event))
+    for (const smf_event *event = head; event; event = event->next) {
+        units = time_of(event, units, tempo);
+        if (is_end_of_track(event))
             break;
-        smf::follow_tempo(event, &tempo);
+        follow_tempo(event, &tempo);
         if (event->status != 0xFF)
             last = units;
     }
+    if (last_message)
+        *last_message = last;
+    return units;
+}
+
+}  // namespace smf
+
+double smf_song_length(const smf_writer *writer, double *last_event)
+{
+    int64_t last = 0;
+    int64_t end = smf::song_end(writer ? writer->head : nullptr, &last);
     if (last_event)
         *last_event = static_cast<double>(last) / smf::units_per_second;
-    return static_cast<double>(units) / smf::units_per_second;
+    return static_cast<double>(end) / smf::units_per_second;
 }

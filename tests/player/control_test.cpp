@@ -205,10 +205,10 @@ TEST(Seek, ForwardAndBackWithTheStateChased)
           {2200, {0x80, 60, 127}}, {2200, {0xE0, 0, 80}}, {2700, {0xB0, 7, 80}}, {2700, {0xC0, 6, 0}},
           {2700, {0x90, 62, 127}}, {3200, {0x80, 62, 127}}, {3200, gm_on}, {3450, {0x90, 64, 127}},
           {3700, {0x80, 64, 127}}}},
-        {"past the end: the rest is chased and the song ends",
+        {"past the end: to the end, the rest chased and the events at the end played",
          200, 60.0,
          {{200, {0x80, 60, 0}}, {200, {0xB0, 64, 0}}, {200, {0xB0, 64, 127}}, {200, {0xE0, 0, 80}},
-          {200, {0xB0, 7, 80}}, {200, {0xC0, 6, 0}}, {200, gm_on}}},
+          {200, {0xB0, 7, 80}}, {200, {0xC0, 6, 0}}, {200, gm_on}, {200, {0x80, 64, 127}}}},
     };
     for (const seek_case &c : cases) {
         SCOPED_TRACE(c.name);
