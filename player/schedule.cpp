@@ -78,6 +78,7 @@ struct run {
     int passes = 1;             // how many times the song (or its loop) plays; 0: until stopped
     int pass = 1;
     smf::loop_marks loop;
+    int64_t end = 0;            // where the song ends: no seek goes past it
     pending_display display;
     void (*progress)(void *, double) = nullptr;
     void *progress_context = nullptr;
@@ -256,9 +257,16 @@ bool next_pass(playback *state, run &r, int64_t end, bool exact)
     return true;
 }
 
-void seek(playback *state, run &r, double seconds, uint32_t now)
+// A seek's target in song time, no further than the song's end.
+int64_t seek_units(const run &r, double seconds)
 {
     int64_t target = start_units(seconds);
+    return target < r.end ? target : r.end;
+}
+
+void seek(playback *state, run &r, double seconds, uint32_t now)
+{
+    int64_t target = seek_units(r, seconds);
     // Forwards the state is sent from where the song is, so the pedals the song holds go down
     // again once the sustained notes are released; backwards it is sent from the song's start.
     bool forwards = target >= r.units;
@@ -281,8 +289,8 @@ enum control_outcome {
 };
 
 // Takes up what other threads asked for: a tempo scale from now on, a pause (waited out here),
-// a seek.
-control_outcome take_controls(playback *state, run &r)
+// a seek. ceiling: the song time of the event being waited for, which the position does not pass.
+control_outcome take_controls(playback *state, run &r, int64_t ceiling)
 {
     smf_player *player = state->control;
     if (!player || player->asked.exchange(0, std::memory_order_acq_rel) == 0)
@@ -296,7 +304,7 @@ control_outcome take_controls(playback *state, run &r)
         smf::silence(state, true);
         int64_t at = smf::song_at(r.line, now);
         int64_t floor = r.units > r.target ? r.units : r.target;
-        at = at < floor ? floor : at;
+        at = at < floor ? floor : at > ceiling ? ceiling : at;
         show_view(state, r, at, at);
         for (;;) {
             if (stop_requested(state))
@@ -306,7 +314,7 @@ control_outcome take_controls(playback *state, run &r)
                 if (more.seek) {
                     want.seek = true;
                     want.seek_to = more.seek_to;
-                    int64_t target = start_units(more.seek_to);
+                    int64_t target = seek_units(r, more.seek_to);
                     show_view(state, r, target, target);
                 }
                 want.scale = more.scale;
@@ -346,7 +354,7 @@ delivery_outcome stopped(playback *state, run &r)
 delivery_outcome play_list(playback *state, run &r)
 {
     for (;;) {
-        if (asked(state) && take_controls(state, r) == CONTROL_STOPPED)
+        if (asked(state) && take_controls(state, r, r.units > r.target ? r.units : r.target) == CONTROL_STOPPED)
             return stopped(state, r);
         if (stop_requested(state))
             return stopped(state, r);
@@ -390,7 +398,7 @@ delivery_outcome play_list(playback *state, run &r)
                     break;
                 if (waited == WAIT_STOPPED)
                     return stopped(state, r);
-                control_outcome taken = take_controls(state, r);
+                control_outcome taken = take_controls(state, r, due_units);
                 if (taken == CONTROL_STOPPED)
                     return stopped(state, r);
                 if (taken == CONTROL_MOVED) {
@@ -549,6 +557,7 @@ int play(const smf_writer *writer, smf_playback *request, const player_setup &se
     r.event = writer->head;
     r.passes = request->loops > 0 ? request->loops : 0;
     r.loop = find_loop_marks(writer->head);
+    r.end = song_end(writer->head, nullptr);
     r.progress = request->progress;
     r.progress_context = request->progress_context;
     r.line.anchor_ms = state.clock->now_ms();
