@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "smf_player.h"
 #include "smf_writer.h"
 
 struct recording {
@@ -16,6 +17,10 @@ struct recording {
 
 // Plays writer from its start on the recording device, on the system's clock, quietly.
 int recording_play(const smf_writer *writer);
+
+// The same with the caller's request (a progress callback, a tempo) and, unless null, under a
+// player's control (smf::player_create).
+int recording_play_with(const smf_writer *writer, smf_playback *request, smf_player *player);
 
 // What the device has recorded since the last recording_clear().
 recording &recording_now();
