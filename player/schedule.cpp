@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "console.h"
 #include "play_song.h"
@@ -197,7 +198,7 @@ int play_song(const smf_writer *writer, smf_playback *request, const player_setu
     state.stop = &request->stop;
     state.clock = setup.timing;
     request->open_failure = SMF_DEVICE_OPENED;
-    request->open_detail[0] = '\0';
+    request->device_detail[0] = '\0';
 
     setup.timing->playback_begins();
     say(&state, "再生を開始します\n");
@@ -207,6 +208,7 @@ int play_song(const smf_writer *writer, smf_playback *request, const player_setu
     wanted.wav_path = request->wav_path;
     wanted.wav_append = request->wav_append != 0;
     wanted.soundfont = request->soundfont;
+    wanted.wav_limit = request->wav_limit > 0.0 ? request->wav_limit : 24.0 * 60 * 60;
     open_failure failure;
     std::unique_ptr<device> opened;
     try {
@@ -217,7 +219,7 @@ int play_song(const smf_writer *writer, smf_playback *request, const player_setu
     if (!opened) {
         say(&state, "デバイスのオープンに失敗しました\n");
         request->open_failure = failure.why != OPEN_OK ? failure.why : OPEN_FAILED;
-        std::snprintf(request->open_detail, sizeof request->open_detail, "%s", failure.detail.c_str());
+        std::snprintf(request->device_detail, sizeof request->device_detail, "%s", failure.detail.c_str());
         setup.timing->playback_ends();
         return SMF_PLAY_NO_DEVICE;
     }
@@ -247,6 +249,10 @@ int play_song(const smf_writer *writer, smf_playback *request, const player_setu
         state.device->reset();
     }
     state.clock->realtime_ends();
+    if (!to_the_end && state.ending != SMF_PLAY_STOPPED) {
+        const std::string why = opened->failure_detail();
+        std::snprintf(request->device_detail, sizeof request->device_detail, "%s", why.c_str());
+    }
     opened.reset();  // closes the device
     delete[] state.sysex_buffer;  // only set when the device never gave a message back
     if (to_the_end)
@@ -293,8 +299,9 @@ void smf_playback_init(smf_playback *playback)
     playback->wav_path = nullptr;
     playback->wav_append = 0;
     playback->soundfont = nullptr;
+    playback->wav_limit = 0.0;
     playback->open_failure = SMF_DEVICE_OPENED;
-    playback->open_detail[0] = '\0';
+    playback->device_detail[0] = '\0';
 }
 
 void smf_playback_stop(smf_playback *playback)

@@ -56,10 +56,13 @@ typedef struct smf_playback {
     const char *wav_path;
     int wav_append;         // non-zero: a WAV file of this format at wav_path is continued, not replaced
     const char *soundfont;  // device 0's soundfont; null or empty: the first GM soundfont installed
-    // Set when smf_play_with returns SMF_PLAY_NO_DEVICE: why (SMF_DEVICE_*), and the system's own
-    // words where it gave any (a file's name and its error), or "".
+    double wav_limit;       // seconds of sound a WAV rendering stops at, as a lost device; 0: 24 hours
+    // Set when smf_play_with returns SMF_PLAY_NO_DEVICE: why (SMF_DEVICE_*).
     int open_failure;
-    char open_detail[256];
+    // Set when smf_play_with returns SMF_PLAY_NO_DEVICE, SMF_PLAY_DEVICE_LOST or
+    // SMF_PLAY_SYSEX_ERROR: the system's own words where it gave any (a file's name and its error,
+    // a size limit), or "".
+    char device_detail[256];
 } smf_playback;
 
 // Start 0.0, device 0 on the speakers with the soundfont found, console output on, no stop

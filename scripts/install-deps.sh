@@ -5,9 +5,9 @@
 #   install-deps.sh windows mingw-w64 and 32/64-bit wine
 set -euo pipefail
 
-build_pkgs=(build-essential cmake pkg-config librtmidi-dev libjack-jackd2-dev libfluidsynth-dev libasound2-dev libglib2.0-dev fluid-soundfont-gm- timgm6mb-soundfont)
+build_pkgs=(build-essential cmake pkg-config libjack-jackd2-dev libfluidsynth-dev libasound2-dev libglib2.0-dev fluid-soundfont-gm- timgm6mb-soundfont)
 test_pkgs=(googletest libgtest-dev jackd2 fluidsynth timidity aubio-tools sox python3-mido tmux
-           valgrind clang-14 libclang-rt-14-dev gnuplot-nox procps xxd)
+           libsndfile1-dev valgrind clang-14 libclang-rt-14-dev gnuplot-nox procps xxd)
 windows_pkgs=(mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64)
 
 want=()

@@ -80,8 +80,11 @@ struct jack_port final : byte_device {
     bool stalled = false;              // a send gave up while the count stood at stalled_cycle
     uint64_t stalled_cycle = 0;
 
+    std::string refusal;               // why the last message was refused, for the program to say
+
     ~jack_port() override;
     bool send_bytes(const uint8_t *bytes, size_t length, due_time due) override;
+    std::string failure_detail() override { return refusal; }
 };
 
 // Frames compared across the wrap of the server's 32-bit frame counter.
@@ -169,8 +172,13 @@ bool jack_port::send_bytes(const uint8_t *bytes, size_t length, due_time due)
 {
     port_shared &s = *shared;
     // A message longer than one period's buffer holds cannot leave whole.
-    if (length == 0 || length > s.largest.load(std::memory_order_relaxed))
+    const size_t largest = s.largest.load(std::memory_order_relaxed);
+    if (length == 0 || length > largest) {
+        std::lock_guard<std::mutex> hold(lock);
+        refusal = "JACK: " + std::to_string(length) + " バイトのメッセージは送れません (1 イベントは " +
+                  std::to_string(largest) + " バイトまで)";
         return false;
+    }
     const size_t need = sizeof(queued) + length;
     std::lock_guard<std::mutex> hold(lock);
     // Nothing goes into a port that no longer leads anywhere.
