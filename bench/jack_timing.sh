@@ -15,7 +15,6 @@ repeat=${REPEAT:-1}
 
 for period in $periods; do
   e2e_start_jack "smf-bench-jack-$period-$$" "$period"
-  jack_pid=$e2e_jack_pid
   for song in $songs; do
     for run in $(seq "$repeat"); do
       for probe in "$@"; do
@@ -33,6 +32,5 @@ for period in $periods; do
     done
   done
   echo "jackd at $period frames reported $(grep -c XRun "$e2e_work/jackd.log" || true) late cycles (xruns)"
-  e2e_stop "$jack_pid"
-  rm -f /dev/shm/jack_sem.*_"$e2e_jack_name"_* /dev/shm/jack_"$e2e_jack_name"_* 2>/dev/null || true
+  e2e_stop_jack
 done

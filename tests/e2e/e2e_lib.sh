@@ -30,21 +30,63 @@ e2e_jack_lsp() {
   timeout -k 1 2 jack_lsp "$@"
 }
 
-# A server that did not shut down itself leaves its shared memory behind (40 MB). The next
-# server of the same name takes the stale segments over and removes them when it stops.
+# A server that did not shut down itself leaves its shared memory behind (40 MB) and keeps its
+# place in JACK's registry of servers (/dev/shm/jack-shm-registry), which has room for 8: once
+# it is full, every server fails with "Too many servers already active". jackd gives a dead
+# server's place back only to a new server of the same name, which takes the stale segments
+# over too and removes all of it when it stops. So server $1 is brought up and stopped cleanly.
 e2e_sweep_jack() {
-  local pid
-  jackd -n "$e2e_jack_name" --port-max 64 -S -t 2000 -d dummy -r 48000 -p 256 -C 0 -P 0 \
+  local name=$1 pid
+  jackd -n "$name" --port-max 64 -S -t 2000 -d dummy -r 48000 -p 256 -C 0 -P 0 \
     </dev/null >/dev/null 2>&1 &
   pid=$!
   local until=$((SECONDS + 5))
   for _ in $(seq 250); do
     [ "$SECONDS" -lt "$until" ] || break
-    e2e_jack_lsp >/dev/null 2>&1 && break
+    JACK_DEFAULT_SERVER=$name e2e_jack_lsp >/dev/null 2>&1 && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.02
   done
   e2e_stop "$pid"
+  rm -f /dev/shm/jack_sem.*_"$name"_* /dev/shm/jack_"$name"_* 2>/dev/null || true
+}
+
+# The names of this user's servers that JACK's registry still holds but whose jackd is gone (by
+# jackd's own rule: kill(pid, 0) fails), one a line, whoever started them: a test killed with its
+# server cannot clean up after itself, so the next one to start a server does. The registry's
+# layout (jackd2 1.9): a 24-byte header, then 8 entries of a 32-bit PID and a 260-byte name
+# "jack-UID:NAME:"; a registry of any other size is left alone.
+e2e_dead_jack_servers() {
+  /usr/bin/python3 - "$(id -u)" <<'PY'
+import os, struct, sys
+try:
+    with open("/dev/shm/jack-shm-registry", "rb") as registry:
+        data = registry.read(2136)
+except OSError:
+    sys.exit(0)
+if len(data) < 2136 or data[:4] != b"KCAJ" or struct.unpack_from("<I", data, 16)[0] != 2136:
+    sys.exit(0)
+prefix = "jack-%s:" % sys.argv[1]
+for entry in range(24, 2136, 264):
+    pid, = struct.unpack_from("<i", data, entry)
+    name = data[entry + 4:entry + 264].split(b"\0")[0].decode("utf-8", "replace")
+    if pid <= 0 or not name.startswith(prefix) or not name.endswith(":"):
+        continue
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        print(name[len(prefix):-1])
+    except PermissionError:
+        pass
+PY
+}
+
+# Frees the registry places of dead servers (see e2e_sweep_jack).
+e2e_free_dead_jack_slots() {
+  local name
+  while read -r name; do
+    [ -n "$name" ] && e2e_sweep_jack "$name"
+  done < <(e2e_dead_jack_servers)
 }
 
 # jackd keeps its port metadata in a Berkeley DB under /dev/shm, one for all servers of a user. A
@@ -54,18 +96,33 @@ e2e_forget_jack_metadata() {
   pgrep -x jackd >/dev/null 2>&1 || rm -rf "/dev/shm/jack_db-$(id -u)"
 }
 
+# After our server was stopped (e2e_stopped_status set): one that did not end by itself on TERM
+# is swept; its files go either way.
+e2e_after_jack() {
+  if [ "$e2e_stopped_status" -ne 0 ]; then
+    e2e_sweep_jack "$e2e_jack_name"
+    e2e_forget_jack_metadata
+  fi
+  rm -f /dev/shm/jack_sem.*_"$e2e_jack_name"_* /dev/shm/jack_"$e2e_jack_name"_* 2>/dev/null || true
+}
+
+# Stops our server before the test ends (a benchmark going on to another period size).
+e2e_stop_jack() {
+  local i
+  e2e_stop "$e2e_jack_pid"
+  e2e_after_jack
+  for i in "${!e2e_pids[@]}"; do
+    [ "${e2e_pids[$i]}" = "$e2e_jack_pid" ] && unset "e2e_pids[$i]"
+  done
+  e2e_jack_pid=""
+}
+
 e2e_cleanup() {
   local pid
   for pid in "${e2e_pids[@]}"; do
     e2e_stop "$pid"
-    if [ "$pid" = "$e2e_jack_pid" ] && [ "$e2e_stopped_status" -ne 0 ]; then
-      e2e_sweep_jack
-      e2e_forget_jack_metadata
-    fi
+    if [ "$pid" = "$e2e_jack_pid" ]; then e2e_after_jack; fi
   done
-  if [ -n "$e2e_jack_name" ]; then
-    rm -f /dev/shm/jack_sem.*_"$e2e_jack_name"_* /dev/shm/jack_"$e2e_jack_name"_* 2>/dev/null || true
-  fi
   rm -rf "$e2e_work"
 }
 trap e2e_cleanup EXIT
@@ -76,6 +133,7 @@ trap 'exit 143' TERM INT
 # never start one of their own.
 e2e_start_jack() {
   e2e_forget_jack_metadata
+  e2e_free_dead_jack_slots
   e2e_jack_name=$1
   export JACK_DEFAULT_SERVER=$1 JACK_NO_START_SERVER=1
   jackd -n "$1" --port-max 64 -S -t 2000 -d dummy -r 48000 -p "${2:-256}" -C 0 -P 0 \
