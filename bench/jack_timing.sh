@@ -22,12 +22,17 @@ for period in $periods; do
         heard="$e2e_work/heard-$period-$song-$label-$run.txt"
         stamps="$e2e_work/stamps-$period-$song-$label-$run.txt"
         e2e_start_receiver "$receiver" listener "$heard"
+        xruns=$(e2e_jack_xruns)
         "$tool" "$song" "$stamps" "${MIXED_EVENTS:-200}" >/dev/null 2>"$e2e_work/stderr.txt" </dev/null ||
           { echo "$label: the probe failed:"; cat "$e2e_work/stderr.txt"; }
         sleep 0.2   # the last cycles reach the receiver
         e2e_stop "${e2e_pids[-1]}"
         unset 'e2e_pids[-1]'
         /usr/bin/python3 "$report" "$heard" "$stamps" "$period" "$song" "$label" || true
+        # Arrivals are frame stamps: a run in which the server lost cycles measures the machine.
+        xruns=$(( $(e2e_jack_xruns) - xruns ))
+        [ "$xruns" -eq 0 ] ||
+          echo "        ^ jackd lost $xruns cycles (xruns) during this run: its arrival figures may be off"
       done
     done
   done

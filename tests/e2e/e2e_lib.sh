@@ -151,6 +151,41 @@ e2e_start_jack() {
   return 1
 }
 
+# How many late cycles (xruns) our server has reported so far. A dummy-driver server that the
+# machine keeps from running loses cycles and its frame clock runs behind the wall clock: every
+# such cycle shows in its log, and while none does, the frame stamps hold to a period.
+e2e_jack_xruns() {
+  grep -c XRun "$e2e_work/jackd.log" || true
+}
+
+# e2e_judge_timing RUNS COMMAND...: runs COMMAND (one play and its checks) up to RUNS times.
+# COMMAND ends 0 when every check held, 3 when every check but timing did, anything else when an
+# order or byte check failed. A timing miss is only put down to the machine, and the run tried
+# again, when the server reported late cycles meanwhile; when that happened in every run the
+# timing cannot be judged here (bench/jack_timing.sh measures it) and the test passes on the
+# rest of its checks.
+e2e_judge_timing() {
+  # Names of its own: COMMAND sees these locals (bash scopes dynamically).
+  local e2e_runs=$1 e2e_run e2e_code e2e_before e2e_xruns
+  shift
+  for e2e_run in $(seq "$e2e_runs"); do
+    e2e_before=$(e2e_jack_xruns)
+    "$@" && e2e_code=0 || e2e_code=$?
+    e2e_xruns=$(( $(e2e_jack_xruns) - e2e_before ))
+    echo "jackd reported $e2e_xruns late cycles (xruns) during this run"
+    [ "$e2e_code" -eq 3 ] || return $(( e2e_code != 0 ))
+    if [ "$e2e_xruns" -eq 0 ]; then
+      echo "FAIL: timing, with no late cycle of the server to account for it"
+      return 1
+    fi
+    if [ "$e2e_run" -lt "$e2e_runs" ]; then
+      echo "-- every check but timing held, on a server that lost cycles; once more"
+    fi
+  done
+  echo "timing not judged: the server lost cycles in each of $e2e_runs runs; order and bytes held"
+  return 0
+}
+
 # Starts receiver $2 (the midi_receiver tool $1) printing to $3; waits for its port.
 e2e_start_receiver() {
   "$1" "$2" >"$3" </dev/null &
