@@ -29,22 +29,28 @@ grep -Eq '^ +2: listener:in \(JACK\)$' "$e2e_work/list.txt" || fail "listener:in
 fresh_listener() {
   e2e_stop "$listener_pid"
   for _ in $(seq 100); do jack_lsp | grep -qx listener:in || break; sleep 0.02; done
-  e2e_start_receiver "$receiver" listener "$e2e_work/heard.txt"
+  e2e_start_receiver "$receiver" listener "$e2e_work/heard.txt" || return 1
   listener_pid=${e2e_pids[-1]}
 }
 
-# play NAME START ARGS...: plays the song on the device called LISTEN, then checks what arrived.
-play() {
-  local name=$1 start=$2
+# play_once NAME START ARGS...: plays the song on the device called LISTEN, then checks what
+# arrived; ends 0, 3 (only the timing missed) or 1, for e2e_judge_timing.
+play_once() {
+  local name=$1 start=$2 verdict=0 code
   shift 2
-  echo "$name: smfplay $*"
-  fresh_listener
-  "$smfplay" "$@" >"$e2e_work/out.txt" 2>"$e2e_work/err.txt" || fail "$name: status $?"
+  fresh_listener || return 1
+  "$smfplay" "$@" >"$e2e_work/out.txt" 2>"$e2e_work/err.txt" || { echo "FAIL: $name: status $?"; verdict=1; }
   sleep 0.1   # the last period reaches the receiver
   e2e_stop "$listener_pid"
-  /usr/bin/python3 "$song" check "$e2e_work/heard.txt" "$e2e_work/song.mid" "$start" || fail "$name"
-  [ -s "$e2e_work/err.txt" ] && { fail "$name: standard error:"; cat "$e2e_work/err.txt"; }
-  return 0
+  /usr/bin/python3 "$song" check "$e2e_work/heard.txt" "$e2e_work/song.mid" "$start" && code=0 || code=$?
+  [ "$code" -eq 0 ] || [ "$verdict" -ne 0 ] || verdict=$code
+  [ -s "$e2e_work/err.txt" ] && { echo "FAIL: $name: standard error:"; cat "$e2e_work/err.txt"; verdict=1; }
+  return $verdict
+}
+
+play() {
+  echo "$1: smfplay ${*:3}"
+  e2e_judge_timing 3 play_once "$@" || fail "$1"
 }
 play "whole song" 0 -d LISTEN "$e2e_work/song.mid"
 play "from 1.1 s" 1.1 -d listener:in -s 0:01.1 "$e2e_work/song.mid"

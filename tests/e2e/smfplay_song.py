@@ -10,7 +10,9 @@ Expected in the log: the player's reset, then before the start position only the
 messages (controllers, programs, pitch bends, system exclusive) at once, then every message from
 the start on at its time minus the start, then the release at the end; byte for byte, in order,
 each within one JACK period and 10 ms of its due time counted from the first message after the
-reset.
+reset. The times are the receiver's frame stamps, which hold only while the server loses no
+cycles: check exits 3 when only they missed (the calling script looks for late cycles), 1 when
+anything else did.
 """
 import sys
 
@@ -88,7 +90,7 @@ def check(log_path, song_path, start):
         print("  %6.1f  %9.2f  %+9.2f  %s%s" % (due * 1000, ms - played[0][0], error, data[:6].hex(" "),
                                                  "  <-- FAIL" if bad else ""))
     print("tolerance: +-%.2f ms (one period %.2f ms + 10 ms)" % (TOLERANCE_MS, PERIOD_MS))
-    return 1 if failed else 0
+    return 3 if failed else 0
 
 
 if __name__ == "__main__":
