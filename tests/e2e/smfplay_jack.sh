@@ -75,6 +75,25 @@ cmp -s "$e2e_work/last.txt" "$e2e_work/reset.txt" || fail "the last messages are
 [ "$(grep -c '^ *[0-9]*: *9' "$e2e_work/heard.txt")" -ge 1 ] || fail "no note before the signal"
 grep -q 再生を終了します "$e2e_work/out.txt" && fail "the end text after an interrupt"
 
+echo "several files:"
+# note_ons_after ARGS...: plays with smfplay on the listener; the status and the note-ons heard.
+note_ons_after() {
+  fresh_listener
+  "$smfplay" -d listener "$@" >"$e2e_work/out.txt" 2>"$e2e_work/err.txt" && code=0 || code=$?
+  sleep 0.1
+  e2e_stop "$listener_pid"
+  heard_notes=$(grep -c '^ *[0-9]*: *9' "$e2e_work/heard.txt" || true)
+}
+whole=$(/usr/bin/python3 "$song" notes "$e2e_work/song.mid" 0)
+from_start=$(/usr/bin/python3 "$song" notes "$e2e_work/song.mid" 1.1)
+note_ons_after -s 0:01.1 "$e2e_work/song.mid" "$e2e_work/song.mid"
+echo "  -s 0:01.1 song song -> status $code, $heard_notes note-ons ($from_start from the start, then $whole)"
+[ "$code" -eq 0 ] && [ "$heard_notes" -eq $((from_start + whole)) ] || fail "-s is for the first file only"
+note_ons_after "$e2e_work/missing.mid" "$e2e_work/song.mid"
+echo "  missing song -> status $code, $heard_notes note-ons; $(head -n 1 "$e2e_work/err.txt")"
+[ "$code" -eq 1 ] && [ "$heard_notes" -eq "$whole" ] && grep -q missing.mid "$e2e_work/err.txt" ||
+  fail "a file that cannot be read is reported, the next one plays, and the status is 1"
+
 echo "refusals:"
 fresh_listener
 expect_status() {
