@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include <memory>
+
+#include "device.h"
 #include "smf_writer.h"
 
 struct recording {
@@ -16,6 +19,10 @@ struct recording {
 
 // Plays writer from its start on the recording device, on the system's clock, quietly.
 int recording_play(const smf_writer *writer);
+
+// A recording device of its own, for a benchmark that plays through smf::play_song itself:
+// on_reset (may be null) is called at each reset.
+std::unique_ptr<smf::device> recording_device_new(void (*on_reset)());
 
 // What the device has recorded since the last recording_clear().
 recording &recording_now();

@@ -19,7 +19,7 @@ struct clock {
     virtual uint32_t now_ms() { return static_cast<uint32_t>(now_us() / 1000); }
 
     // Sleeps ms milliseconds on the calling thread, never shorter unless a stop is requested
-    // meanwhile (*stop non-zero, or a caught interrupt): then it returns within 50 ms.
+    // meanwhile (*stop non-zero, or a caught interrupt): then it returns within 10 ms.
     virtual void sleep_ms(uint32_t ms, const int *stop) = 0;
 
     // True once a stop is requested: *stop non-zero, or an interrupt caught (stop_seen).

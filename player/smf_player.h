@@ -75,10 +75,12 @@ SMF_API void smf_playback_init(smf_playback *playback);
 // buffering the program gave standard output.
 SMF_API int smf_play_with(const smf_writer *writer, smf_playback *playback);
 
-// Asks the playback to stop, from any thread: within 100 ms the device is silenced (All Notes
-// Off on every channel) and smf_play_with returns SMF_PLAY_STOPPED. A stop requested before
-// smf_play_with begins makes it return at once after opening and silencing the device;
-// smf_playback_init clears it.
+// Asks the playback to stop, from any thread: within about 10 ms the silencing (All Sound Off,
+// All Notes Off, sustain off on every channel) is handed to the device, and smf_play_with returns
+// SMF_PLAY_STOPPED once the device has let it out and closed: well within 100 ms on an idle
+// machine; a JACK port under heavy load can take a few hundred (bench/stop_bench.sh). A stop
+// requested before smf_play_with begins makes it return at once after opening and silencing the
+// device; smf_playback_init clears it.
 SMF_API void smf_playback_stop(smf_playback *playback);
 
 // From now on Ctrl+C, SIGTERM, SIGHUP and SIGQUIT (on Windows, Ctrl+C and Ctrl+Break) no longer
