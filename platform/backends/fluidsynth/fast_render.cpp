@@ -79,6 +79,23 @@ bool silent(const fast_render *render)
            fluid_synth_get_active_voice_count(render->synth) == 0;
 }
 
+// FluidSynth's own 16-bit output adds dither from a table it fills with rand() once per process,
+// so the same song would render differently after anything else in the process drew random
+// numbers first. Rounding its floating-point output gives the same file every time, and true
+// silence where there is none.
+void render_s16(fluid_synth_t *synth, int n, int16_t *samples)
+{
+    float left[piece_frames], right[piece_frames];
+    fluid_synth_write_float(synth, n, left, 0, 1, right, 0, 1);
+    for (int i = 0; i < n; ++i) {
+        for (int side = 0; side < 2; ++side) {
+            float value = (side ? right[i] : left[i]) * 32768.0f;
+            value = value > 32767.0f ? 32767.0f : value < -32768.0f ? -32768.0f : value;
+            samples[2 * i + side] = static_cast<int16_t>(std::lrint(value));
+        }
+    }
+}
+
 // Renders (or, while the synthesizer is silent, writes silence for) up to piece_frames frames.
 // False once the file cannot be written.
 bool render_piece(fast_render *render, int n)
@@ -87,7 +104,7 @@ bool render_piece(fast_render *render, int n)
     int16_t samples[piece_frames * 2];
     const int16_t *out = silence;
     if (!silent(render)) {
-        fluid_synth_write_s16(render->synth, n, samples, 0, 2, samples, 1, 2);
+        render_s16(render->synth, n, samples);
         int peak = 0;
         for (int i = 0; i < n * 2; ++i)
             peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
