@@ -11,13 +11,20 @@ note must leave no earlier than its due millisecond (the player's start reading 
 up to 1 ms before by our reading of it) and at most LATE_MS after it. LATE_MS lies well above a
 player's lateness on a busy machine (whole 4 ms scheduler ticks when it runs without real-time
 scheduling) and far below the shortest gap of the song, which a scheduling fault would lose.
-Exit status 0 when everything held, 3 when all but the late bound did (the calling script then
-looks for late cycles of the server, a sign the machine stalled), 1 otherwise.
+
+The port places each message at its due frame one period later: at the receiver, arrival minus
+due time is the same for every note, to a frame or two. Its spread must stay within SPREAD_MS,
+half a period (5.3 ms at 256 frames), which messages placed at the start of the next period would
+use up. This is judged on the receiver's frame stamps, so like the late bound
+only where the server lost no cycles.
+Exit status 0 when everything held, 3 when all but the late bound or the spread did (the calling
+script then looks for late cycles of the server, a sign the machine stalled), 1 otherwise.
 """
 import sys
 
 EARLY_MS = 1.0
 LATE_MS = 20.0
+SPREAD_MS = 2.5
 DUE_MS = [0, 500, 500, 1000, 1000, 3000, 3000, 3500, 3500, 4000, 4000, 6000]
 NOTES = [bytes([status, key, 0x7F]) for key in (60, 62, 64, 60, 62, 64) for status in (0x90, 0x80)]
 RESET = [bytes([0xB0 | channel, controller, 0]) for channel in range(16) for controller in (120, 123, 64)]
@@ -48,7 +55,21 @@ def main():
     print("heard the reset, the 12 notes byte for byte, then All Notes Off and sustain off"
           " (B0..BF 7B 00, B0..BF 40 00) without All Sound Off at the end")
 
-    return judge_sends(sys.argv[2])
+    sent = judge_sends(sys.argv[2])
+    return sent if sent != 0 else judge_latency(arrivals[len(RESET):len(RESET) + len(NOTES)])
+
+
+def judge_latency(notes):
+    """Arrival minus due time of each note, relative to the first note's."""
+    offsets = [(at - notes[0][0]) - (due - DUE_MS[0]) for (at, _), due in zip(notes, DUE_MS)]
+    spread = max(offsets) - min(offsets)
+    print("arrival minus due time at the receiver: spread %.3f ms over the 12 notes (bound %.1f ms)"
+          % (spread, SPREAD_MS))
+    if spread > SPREAD_MS:
+        print("FAIL: the notes' latency at the receiver is not constant: %s"
+              % ", ".join("%+.2f" % offset for offset in offsets))
+        return 3
+    return 0
 
 
 def read_stamps(path):

@@ -48,7 +48,9 @@ ask "note 2 62" "note 2: ok"
 ask "sysex 1 6" "sysex 1: ok"
 ask "sysex 2 3000" "sysex 2: ok"
 ask "sysex 1 20000" "sysex 1: ok"
-ask "sysex 1 65536" "sysex 1: failed"   # more than one JACK event can hold (32,720 bytes)
+ask "sysex 1 32720" "sysex 1: ok"       # exactly what one JACK event holds (jackd2, any period)
+ask "sysex 1 32721" "sysex 1: failed"   # a byte more
+ask "sysex 1 65536" "sysex 1: failed"
 ask "burst 1 6000" "burst 1: 6000 ok"   # more than fits in the backend's buffer at once
 sleep 0.1
 
@@ -64,7 +66,7 @@ wait "$probe_pid" || true
 unset "e2e_pids[$probe_slot]"   # reaped: its number may belong to another process by the clean-up
 e2e_stop "${e2e_pids[2]}"   # the first receiver
 
-/usr/bin/python3 "$check" "$e2e_work/first.txt" "90 3d 7f" "f0 7d 00 01 02 f7" "sysex 20000" "burst 6000" "90 40 7f" ||
+/usr/bin/python3 "$check" "$e2e_work/first.txt" "90 3d 7f" "f0 7d 00 01 02 f7" "sysex 20000" "sysex 32720" "burst 6000" "90 40 7f" ||
   status=1
 /usr/bin/python3 "$check" "$e2e_work/second.txt" "90 3e 7f" "sysex 3000" || status=1
 if [ -s "$e2e_work/stderr.txt" ]; then echo "FAIL: noise on standard error:"; cat "$e2e_work/stderr.txt"; status=1; fi
