@@ -59,6 +59,9 @@ e2e_stop "$second_pid"
 for _ in $(seq 100); do jack_lsp | grep -qx second:in || break; sleep 0.02; done
 ask "note 2 63" "note 2: failed"
 ask "note 1 64" "note 1: ok"
+# Closing right after a burst: it waits until the server has let every message out and the
+# receiver had its cycle, instead of dropping what is still queued.
+ask "burst 1 3000" "burst 1: 3000 ok"
 ask "close 1" "close 1"
 ask "close 2" "close 2"
 exec {probe_in}>&-
@@ -66,7 +69,7 @@ wait "$probe_pid" || true
 unset "e2e_pids[$probe_slot]"   # reaped: its number may belong to another process by the clean-up
 e2e_stop "${e2e_pids[2]}"   # the first receiver
 
-/usr/bin/python3 "$check" "$e2e_work/first.txt" "90 3d 7f" "f0 7d 00 01 02 f7" "sysex 20000" "sysex 32720" "burst 6000" "90 40 7f" ||
+/usr/bin/python3 "$check" "$e2e_work/first.txt" "90 3d 7f" "f0 7d 00 01 02 f7" "sysex 20000" "sysex 32720" "burst 6000" "90 40 7f" "burst 3000" ||
   status=1
 /usr/bin/python3 "$check" "$e2e_work/second.txt" "90 3e 7f" "sysex 3000" || status=1
 if [ -s "$e2e_work/stderr.txt" ]; then echo "FAIL: noise on standard error:"; cat "$e2e_work/stderr.txt"; status=1; fi
