@@ -34,12 +34,30 @@ void close_now(jack_client_t *client)
 
 }  // namespace
 
+// Runs call on a thread of its own and waits for it up to the bound: a call that returned is
+// joined, so that nothing of it (its thread, the hooks it held) outlives this; one that did not
+// is left to finish by itself. False when it was left.
+bool run_bounded(const std::shared_ptr<bounded_call> &call, std::thread worker)
+{
+    std::unique_lock<std::mutex> hold(call->lock);
+    if (!call->finished.wait_for(hold, bound, [&call] { return call->done; })) {
+        call->abandoned = true;
+        hold.unlock();
+        worker.detach();
+        return false;
+    }
+    hold.unlock();
+    worker.join();
+    return true;
+}
+
 jack_client_t *open_client_bounded(const std::string &name)
 {
     std::shared_ptr<bounded_call> call;
+    std::thread worker;
     try {
         call = std::make_shared<bounded_call>();
-        std::thread([call, name] {
+        worker = std::thread([call, name] {
             quiet_jack quiet;
             jack_status_t status;
             jack_client_t *client = jack_client_open(name.c_str(), JackNoStartServer, &status);
@@ -53,25 +71,21 @@ jack_client_t *open_client_bounded(const std::string &name)
             call->client = client;
             call->done = true;
             call->finished.notify_all();
-        }).detach();
+        });
     } catch (const std::exception &) {  // no memory or no thread: call it here, unbounded
         jack_status_t status;
         return jack_client_open(name.c_str(), JackNoStartServer, &status);
     }
-    std::unique_lock<std::mutex> hold(call->lock);
-    if (!call->finished.wait_for(hold, bound, [&call] { return call->done; })) {
-        call->abandoned = true;
-        return nullptr;
-    }
-    return call->client;
+    return run_bounded(call, std::move(worker)) ? call->client : nullptr;
 }
 
 void close_client_bounded(jack_client_t *client, std::function<void()> after, bool wait)
 {
     std::shared_ptr<bounded_call> call;
+    std::thread worker;
     try {
         call = std::make_shared<bounded_call>();
-        std::thread([call, client, after] {
+        worker = std::thread([call, client, after] {
             if (client)
                 close_now(client);
             if (after)
@@ -79,7 +93,7 @@ void close_client_bounded(jack_client_t *client, std::function<void()> after, bo
             std::lock_guard<std::mutex> hold(call->lock);
             call->done = true;
             call->finished.notify_all();
-        }).detach();
+        });
     } catch (const std::exception &) {  // no thread to be had: close here, however long it takes
         if (client)
             close_now(client);
@@ -87,10 +101,10 @@ void close_client_bounded(jack_client_t *client, std::function<void()> after, bo
             after();
         return;
     }
-    if (!wait)
-        return;
-    std::unique_lock<std::mutex> hold(call->lock);
-    call->finished.wait_for(hold, bound, [&call] { return call->done; });
+    if (wait)
+        run_bounded(call, std::move(worker));
+    else
+        worker.detach();
 }
 
 }  // namespace smf
