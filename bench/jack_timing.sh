@@ -15,7 +15,6 @@ repeat=${REPEAT:-1}
 
 for period in $periods; do
   e2e_start_jack "smf-bench-jack-$period-$$" "$period"
-  jack_pid=$e2e_jack_pid
   for song in $songs; do
     for run in $(seq "$repeat"); do
       for probe in "$@"; do
@@ -23,16 +22,20 @@ for period in $periods; do
         heard="$e2e_work/heard-$period-$song-$label-$run.txt"
         stamps="$e2e_work/stamps-$period-$song-$label-$run.txt"
         e2e_start_receiver "$receiver" listener "$heard"
+        xruns=$(e2e_jack_xruns)
         "$tool" "$song" "$stamps" "${MIXED_EVENTS:-200}" >/dev/null 2>"$e2e_work/stderr.txt" </dev/null ||
           { echo "$label: the probe failed:"; cat "$e2e_work/stderr.txt"; }
         sleep 0.2   # the last cycles reach the receiver
         e2e_stop "${e2e_pids[-1]}"
         unset 'e2e_pids[-1]'
         /usr/bin/python3 "$report" "$heard" "$stamps" "$period" "$song" "$label" || true
+        # Arrivals are frame stamps: a run in which the server lost cycles measures the machine.
+        xruns=$(( $(e2e_jack_xruns) - xruns ))
+        [ "$xruns" -eq 0 ] ||
+          echo "        ^ jackd lost $xruns cycles (xruns) during this run: its arrival figures may be off"
       done
     done
   done
   echo "jackd at $period frames reported $(grep -c XRun "$e2e_work/jackd.log" || true) late cycles (xruns)"
-  e2e_stop "$jack_pid"
-  rm -f /dev/shm/jack_sem.*_"$e2e_jack_name"_* /dev/shm/jack_"$e2e_jack_name"_* 2>/dev/null || true
+  e2e_stop_jack
 done

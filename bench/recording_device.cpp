@@ -11,6 +11,8 @@ namespace {
 recording the_recording;
 
 struct recording_device final : smf::device {
+    void (*on_reset)() = nullptr;
+
     int send_short(uint32_t, uint32_t) override
     {
         the_recording.arrival_ns.push_back(monotonic_ns());
@@ -26,6 +28,8 @@ struct recording_device final : smf::device {
     int unprepare_long(smf::long_message *) override { return smf::DEVICE_OK; }
     int reset() override
     {
+        if (on_reset)
+            on_reset();
         if (the_recording.first_reset_ns < 0) {
             the_recording.first_reset_clock_ms = smf::system_clock().now_ms();
             the_recording.first_reset_ns = monotonic_ns();
@@ -41,6 +45,13 @@ std::unique_ptr<smf::device> open_recording(const smf::open_request &, smf::open
 }
 
 }  // namespace
+
+std::unique_ptr<smf::device> recording_device_new(void (*on_reset)())
+{
+    std::unique_ptr<recording_device> device(new recording_device);
+    device->on_reset = on_reset;
+    return device;
+}
 
 int64_t monotonic_ns()
 {

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include <memory>
+
+#include "device.h"
 #include "smf_player.h"
 #include "smf_writer.h"
 
@@ -21,6 +24,10 @@ int recording_play(const smf_writer *writer);
 // The same with the caller's request (a progress callback, a tempo) and, unless null, under a
 // player's control (smf::player_create).
 int recording_play_with(const smf_writer *writer, smf_playback *request, smf_player *player);
+
+// A recording device of its own, for a benchmark that plays through smf::play_song itself:
+// on_reset (may be null) is called at each reset.
+std::unique_ptr<smf::device> recording_device_new(void (*on_reset)());
 
 // What the device has recorded since the last recording_clear().
 recording &recording_now();

@@ -1,33 +1,67 @@
-# Installation: headers under include/smf_song, the libraries, a CMake package with the
-# namespaced targets smf_song::writer and smf_song::player, its version file, and pkg-config files.
+# Installation: headers under include/smf_song, the libraries, a CMake package and pkg-config
+# files. A static and a shared build install into the same prefix side by side (the Debian -dev
+# package ships both): each adds the targets of its own kind, and every file both of them install
+# comes out the same from either.
 include(CMakePackageConfigHelpers)
 
 set(smf_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/smf_song)
-set(smf_installed_targets smf_writer smf_player)
-if(NOT BUILD_SHARED_LIBS)
-  # Static libraries carry their dependencies to the program that links them: the platform
-  # layer travels with the player.
-  list(APPEND smf_installed_targets smf_platform)
-  set_target_properties(smf_platform PROPERTIES EXPORT_NAME platform)
+if(BUILD_SHARED_LIBS)
+  set(smf_kind shared)
+  set(smf_installed_targets smf_writer smf_player)
+else()
+  set(smf_kind static)
+  # A program linking the static player links the platform layer too.
+  set(smf_installed_targets smf_writer smf_player smf_platform)
 endif()
+foreach(target IN LISTS smf_installed_targets)
+  string(REGEX REPLACE "^smf_" "" name ${target})
+  set_target_properties(${target} PROPERTIES EXPORT_NAME ${name}_${smf_kind})
+endforeach()
 
 install(TARGETS ${smf_installed_targets}
-  EXPORT smf_song_targets
+  EXPORT smf_song_${smf_kind}_targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/smf_song
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/smf_song)
-install(EXPORT smf_song_targets NAMESPACE smf_song:: DESTINATION ${smf_package_dir}
-  FILE smf_song-targets.cmake)
+install(EXPORT smf_song_${smf_kind}_targets NAMESPACE smf_song:: DESTINATION ${smf_package_dir}
+  FILE smf_song-${smf_kind}-targets.cmake)
 
-# What the platform layer was built with, for the package configuration to find again.
-get_property(smf_platform_packages GLOBAL PROPERTY SMF_PLATFORM_PKG_MODULES)
-get_property(smf_platform_packages_prefixed GLOBAL PROPERTY SMF_PLATFORM_PKG_PAIRS)
-list(REMOVE_DUPLICATES smf_platform_packages)
-list(REMOVE_DUPLICATES smf_platform_packages_prefixed)
-string(REPLACE ";" " " smf_platform_packages_prefixed "${smf_platform_packages_prefixed}")
-set(SMF_SHARED ${BUILD_SHARED_LIBS})
+# The system libraries the platform layer links, as found at configure time: the static
+# package names them for programs (CMake and pkg-config alike); compile flags stay out, the
+# public headers include none of these libraries.
+# The linker's own folders are left out: naming them would only put the system's libraries
+# ahead of others the program asked for.
+get_property(smf_dep_prefixes GLOBAL PROPERTY SMF_PLATFORM_PKG_PREFIXES)
+set(smf_static_dependencies "")
+set(smf_pc_system_dirs "")
+set(smf_pc_system_libs "")
+foreach(prefix IN LISTS smf_dep_prefixes)
+  get_property(libraries GLOBAL PROPERTY SMF_PLATFORM_PKG_${prefix}_LIBRARIES)
+  get_property(all_directories GLOBAL PROPERTY SMF_PLATFORM_PKG_${prefix}_LIBRARY_DIRS)
+  set(directories "")
+  foreach(directory IN LISTS all_directories)
+    if(NOT directory IN_LIST CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
+      list(APPEND directories ${directory})
+      if(NOT " -L${directory}" IN_LIST smf_pc_system_dirs)
+        list(APPEND smf_pc_system_dirs " -L${directory}")
+      endif()
+    endif()
+  endforeach()
+  string(APPEND smf_static_dependencies "smf_song_system_library(${prefix} \"${libraries}\" \"${directories}\")\n")
+  foreach(library IN LISTS libraries)
+    string(APPEND smf_pc_system_libs " -l${library}")
+  endforeach()
+endforeach()
+string(REPLACE ";" "" smf_pc_system_dirs "${smf_pc_system_dirs}")
+string(PREPEND smf_pc_system_libs "${smf_pc_system_dirs}")
+if(NOT BUILD_SHARED_LIBS)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/smf_song-static-dependencies.cmake.in
+    ${CMAKE_CURRENT_BINARY_DIR}/smf_song-static-dependencies.cmake @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/smf_song-static-dependencies.cmake DESTINATION ${smf_package_dir})
+endif()
+
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/smf_song-config.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/smf_song-config.cmake INSTALL_DESTINATION ${smf_package_dir})
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/smf_song-config-version.cmake
@@ -35,24 +69,58 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/smf_song-config-ver
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/smf_song-config.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/smf_song-config-version.cmake DESTINATION ${smf_package_dir})
 
-# pkg-config: smf_song_writer (the writer alone) and smf_song (the writer and the player).
-set(smf_pc_requires "")
-set(smf_pc_libs_extra "")
-foreach(module IN LISTS smf_platform_packages)
-  string(APPEND smf_pc_requires " ${module}")
-endforeach()
-if(BUILD_SHARED_LIBS)
-  set(smf_pc_player_libs "-lsmf_player -lsmf_writer")
-  set(smf_pc_requires_field "Requires.private:${smf_pc_requires}")
-  set(smf_pc_writer_libs "-lsmf_writer")
+# pkg-config: smf_song (the writer, loader and player) and smf_song_writer (the writer and loader
+# alone) link whichever kind the linker finds, the shared one where both are installed;
+# `pkg-config --static` adds what the static libraries need. smf_song_static and
+# smf_song_writer_static name the static libraries themselves, for a static link where the shared
+# ones are installed too. The prefix is found from the .pc file's own place, so the files stay
+# right under any --prefix given to cmake --install, and in the Debian packages.
+set(smf_pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(smf_pc_prefix "${CMAKE_INSTALL_PREFIX}")
+  set(smf_pc_libdir "${CMAKE_INSTALL_FULL_LIBDIR}")
+  set(smf_pc_includedir "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
 else()
-  set(smf_pc_player_libs "-lsmf_player -lsmf_platform -lsmf_writer -lstdc++ -lm -lpthread")
-  set(smf_pc_requires_field "Requires:${smf_pc_requires}")
-  set(smf_pc_writer_libs "-lsmf_writer -lstdc++")
+  file(RELATIVE_PATH smf_pc_up /smf/${smf_pc_dir} /smf)
+  string(REGEX REPLACE "/$" "" smf_pc_up "${smf_pc_up}")
+  set(smf_pc_prefix "\${pcfiledir}/${smf_pc_up}")
+  set(smf_pc_libdir "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+  set(smf_pc_includedir "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
 endif()
-configure_file(${CMAKE_CURRENT_LIST_DIR}/smf_song.pc.in ${CMAKE_CURRENT_BINARY_DIR}/smf_song.pc @ONLY)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/smf_song_writer.pc.in ${CMAKE_CURRENT_BINARY_DIR}/smf_song_writer.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/smf_song.pc ${CMAKE_CURRENT_BINARY_DIR}/smf_song_writer.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+set(smf_pc_runtime_libs "")
+if(NOT MSVC)
+  string(APPEND smf_pc_runtime_libs " -lstdc++")
+  if(NOT WIN32)
+    string(APPEND smf_pc_runtime_libs " -lm")
+  endif()
+endif()
+find_package(Threads REQUIRED)
+set(smf_pc_threads "")
+if(CMAKE_THREAD_LIBS_INIT)
+  set(smf_pc_threads " ${CMAKE_THREAD_LIBS_INIT}")
+endif()
+string(STRIP "${smf_pc_runtime_libs}" smf_pc_writer_private)
+set(smf_pc_platform_private "-lsmf_platform${smf_pc_system_libs}${smf_pc_runtime_libs}${smf_pc_threads}")
+set(smf_pc_platform_static "\${libdir}/libsmf_platform.a${smf_pc_system_libs}${smf_pc_runtime_libs}${smf_pc_threads}")
 
-include(cmake/package.cmake)
+function(smf_pc_file name description libs)
+  set(smf_pc_name ${name})
+  set(smf_pc_description "${description}")
+  set(smf_pc_libs "${libs}")
+  set(smf_pc_libs_private "${ARGN}")
+  if(smf_pc_libs_private)
+    set(smf_pc_libs_private "\nLibs.private: ${smf_pc_libs_private}")
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/smf_song.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc DESTINATION ${smf_pc_dir})
+endfunction()
+smf_pc_file(smf_song "the song writer, the loader and the real-time player"
+  "-L\${libdir} -lsmf_player -lsmf_writer" "${smf_pc_platform_private}")
+smf_pc_file(smf_song_writer "the song writer and the loader alone"
+  "-L\${libdir} -lsmf_writer" "${smf_pc_writer_private}")
+if(NOT BUILD_SHARED_LIBS)
+  smf_pc_file(smf_song_static "the song writer, the loader and the real-time player, linked statically"
+    "\${libdir}/libsmf_player.a \${libdir}/libsmf_writer.a ${smf_pc_platform_static}")
+  smf_pc_file(smf_song_writer_static "the song writer and the loader alone, linked statically"
+    "\${libdir}/libsmf_writer.a${smf_pc_runtime_libs}")
+endif()

@@ -39,7 +39,7 @@ struct clock {
     virtual uint32_t now_ms() { return static_cast<uint32_t>(now_us() / 1000); }
 
     // Sleeps ms milliseconds on the calling thread, never shorter unless a stop is requested
-    // meanwhile (*stop non-zero, or a caught interrupt): then it returns within 50 ms.
+    // meanwhile (*stop non-zero, or a caught interrupt): then it returns within 10 ms.
     virtual void sleep_ms(uint32_t ms, const int *stop) = 0;
 
     // True once a stop is requested: *stop non-zero, or an interrupt caught (stop_seen).
@@ -68,7 +68,7 @@ clock &system_clock();
 bool stop_seen(const int *stop);
 
 // sleep_or_wake for the system's clocks: waits on wake until timing has passed ms, looking at the
-// stop request every 50 ms (an interrupt is seen within 50 ms, not at once as in sleep_ms).
+// stop request every 10 ms (an interrupt is seen within 10 ms, not at once as in sleep_ms).
 // Without a wakeup it is timing.sleep_ms.
 void wakeable_sleep(clock &timing, uint32_t ms, const int *stop, wakeup *wake);
 

@@ -6,6 +6,7 @@
 #define PLATFORM_DEVICE_H
 
 #include <cstdint>
+#include <string>
 
 namespace smf {
 
@@ -48,6 +49,10 @@ struct device {
     virtual int reset() = 0;
     // The end of a song: notes off and sustain off on every channel, the sound left to die away.
     virtual int release_notes() = 0;
+
+    // Why the device last failed, in the system's words (a file and its error, a size limit), or
+    // empty when it has nothing to add to its result.
+    virtual std::string failure_detail() { return std::string(); }
 
     // A device that is its own time base (a rendering faster than real time) gives the clock the
     // playback must run on; others leave the playback on the clock it was given.

@@ -25,6 +25,7 @@ struct open_request {
     bool wav_append = false;        // continue a WAV file of the same format instead of replacing it
     bool wav_real_time = false;     // render in real time instead, stamping messages as they come
     const char *soundfont = nullptr;  // device 0's soundfont; null: the first GM soundfont found
+    double wav_limit = 0;             // seconds of sound a WAV rendering stops at; 0: none
 };
 
 // Why a device did not open (the player's SMF_DEVICE_* reasons have the same values).

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "console.h"
 #include "control.h"
@@ -521,7 +522,7 @@ int play(const smf_writer *writer, smf_playback *request, const player_setup &se
     state.text = request->text;
     state.text_context = request->text_context;
     request->open_failure = SMF_DEVICE_OPENED;
-    request->open_detail[0] = '\0';
+    request->device_detail[0] = '\0';
 
     setup.timing->playback_begins();
     say(&state, "再生を開始します\n");
@@ -531,6 +532,7 @@ int play(const smf_writer *writer, smf_playback *request, const player_setup &se
     wanted.wav_path = request->wav_path;
     wanted.wav_append = request->wav_append != 0;
     wanted.soundfont = request->soundfont;
+    wanted.wav_limit = request->wav_limit > 0.0 ? request->wav_limit : 24.0 * 60 * 60;
     open_failure failure;
     std::unique_ptr<device> opened;
     try {
@@ -541,7 +543,7 @@ int play(const smf_writer *writer, smf_playback *request, const player_setup &se
     if (!opened) {
         say(&state, "デバイスのオープンに失敗しました\n");
         request->open_failure = failure.why != OPEN_OK ? failure.why : OPEN_FAILED;
-        std::snprintf(request->open_detail, sizeof request->open_detail, "%s", failure.detail.c_str());
+        std::snprintf(request->device_detail, sizeof request->device_detail, "%s", failure.detail.c_str());
         setup.timing->playback_ends();
         return SMF_PLAY_NO_DEVICE;
     }
@@ -592,6 +594,10 @@ int play(const smf_writer *writer, smf_playback *request, const player_setup &se
         state.device->reset();
     }
     state.clock->realtime_ends();
+    if (!to_the_end && state.ending != SMF_PLAY_STOPPED) {
+        const std::string why = opened->failure_detail();
+        std::snprintf(request->device_detail, sizeof request->device_detail, "%s", why.c_str());
+    }
     opened.reset();  // closes the device
     delete[] state.sysex_buffer;  // only set when the device never gave a message back
     if (to_the_end)
@@ -644,8 +650,9 @@ void smf_playback_init(smf_playback *playback)
     playback->wav_path = nullptr;
     playback->wav_append = 0;
     playback->soundfont = nullptr;
+    playback->wav_limit = 0.0;
     playback->open_failure = SMF_DEVICE_OPENED;
-    playback->open_detail[0] = '\0';
+    playback->device_detail[0] = '\0';
     playback->tempo = 1.0;
     playback->loops = 1;
     playback->progress = nullptr;

@@ -56,10 +56,13 @@ typedef struct smf_playback {
     const char *wav_path;
     int wav_append;         // non-zero: a WAV file of this format at wav_path is continued, not replaced
     const char *soundfont;  // device 0's soundfont; null or empty: the first GM soundfont installed
-    // Set when smf_play_with returns SMF_PLAY_NO_DEVICE: why (SMF_DEVICE_*), and the system's own
-    // words where it gave any (a file's name and its error), or "".
+    double wav_limit;       // seconds of sound a WAV rendering stops at, as a lost device; 0: 24 hours
+    // Set when smf_play_with returns SMF_PLAY_NO_DEVICE: why (SMF_DEVICE_*).
     int open_failure;
-    char open_detail[256];
+    // Set when smf_play_with returns SMF_PLAY_NO_DEVICE, SMF_PLAY_DEVICE_LOST or
+    // SMF_PLAY_SYSEX_ERROR: the system's own words where it gave any (a file's name and its error,
+    // a size limit), or "".
+    char device_detail[256];
     // How fast the song plays: 1 as written, 2 twice as fast; 0.25 to 4.0 (beyond: the nearest
     // of the two; not a number: 1). smf_player_set_tempo changes it while playing.
     double tempo;
@@ -95,10 +98,12 @@ SMF_API void smf_playback_init(smf_playback *playback);
 // buffering the program gave standard output.
 SMF_API int smf_play_with(const smf_writer *writer, smf_playback *playback);
 
-// Asks the playback to stop, from any thread: within 100 ms the device is silenced (All Notes
-// Off on every channel) and smf_play_with returns SMF_PLAY_STOPPED. A stop requested before
-// smf_play_with begins makes it return at once after opening and silencing the device;
-// smf_playback_init clears it.
+// Asks the playback to stop, from any thread: within about 10 ms the silencing (All Sound Off,
+// All Notes Off, sustain off on every channel) is handed to the device, and smf_play_with returns
+// SMF_PLAY_STOPPED once the device has let it out and closed: well within 100 ms on an idle
+// machine; a JACK port under heavy load can take a few hundred (bench/stop_bench.sh). A stop
+// requested before smf_play_with begins makes it return at once after opening and silencing the
+// device; smf_playback_init clears it.
 SMF_API void smf_playback_stop(smf_playback *playback);
 
 // ---- Control while playing -----------------------------------------------------------------
@@ -115,7 +120,7 @@ typedef struct smf_player smf_player;
 // Starts playing writer's list as smf_play_with does, on a new thread, and returns at once.
 // request is read as smf_play_with reads it and must stay (and writer's list unchanged) until
 // smf_player_wait has returned or smf_player_free; its stop field stops this playback too, and
-// open_failure and open_detail are filled in when it ends with SMF_PLAY_NO_DEVICE. Null when
+// open_failure and device_detail are filled in as smf_play_with fills them. Null when
 // writer or request is null or no thread could be started. Release it with smf_player_free.
 SMF_API smf_player *smf_player_start(const smf_writer *writer, smf_playback *request);
 
@@ -127,7 +132,8 @@ SMF_API int smf_player_wait(smf_player *player);
 // it plays or is paused. Never waits.
 SMF_API int smf_player_ended(smf_player *player, int *ending);
 
-// Stops the playback as smf_playback_stop does: silence within 100 ms, then SMF_PLAY_STOPPED.
+// Stops the playback as smf_playback_stop does: the silencing within about 10 ms, then
+// SMF_PLAY_STOPPED.
 SMF_API void smf_player_stop(smf_player *player);
 
 // Stops the playback if it still runs, waits for its thread and releases the player. The player

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those missing.
-#   install-deps.sh build   compiler, CMake, RtMidi, FluidSynth and its GM soundfont
+#   install-deps.sh build   compiler, CMake, pkg-config, the device backends' libraries (ALSA,
+#                           JACK, FluidSynth) and a GM soundfont
 #   install-deps.sh test    the above plus GoogleTest and every tool the test suite drives
+#   install-deps.sh package Debian packaging tools, lintian, and debootstrap for a clean root
 #   install-deps.sh windows mingw-w64 and 32/64-bit wine
 set -euo pipefail
 
-build_pkgs=(build-essential cmake pkg-config librtmidi-dev libjack-jackd2-dev libfluidsynth-dev libasound2-dev libglib2.0-dev fluid-soundfont-gm- timgm6mb-soundfont)
+build_pkgs=(build-essential cmake pkg-config libjack-jackd2-dev libfluidsynth-dev libasound2-dev libglib2.0-dev fluid-soundfont-gm- timgm6mb-soundfont)
 test_pkgs=(googletest libgtest-dev jackd2 fluidsynth timidity aubio-tools sox python3-mido tmux
-           valgrind clang-14 libclang-rt-14-dev gnuplot-nox procps xxd)
+           libsndfile1-dev valgrind clang-14 libclang-rt-14-dev gnuplot-nox procps xxd)
+package_pkgs=(debhelper dpkg-dev fakeroot lintian debootstrap)
 windows_pkgs=(mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64)
 
 want=()
@@ -15,6 +18,7 @@ for group in "$@"; do
   case "$group" in
     build) want+=("${build_pkgs[@]}") ;;
     test) want+=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
+    package) want+=("${package_pkgs[@]}") ;;
     windows) want+=("${windows_pkgs[@]}") ;;
     *) echo "install-deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac

@@ -86,8 +86,8 @@ SMF_API void reverse_bytes(uint8_t *buffer, int count);
 
 // Allocates a writer and creates (or truncates) the song file at path with its header.
 // Returns null when the record cannot be allocated or path is null; no file is touched then.
-// When the file cannot be opened, prints "ファイルオープンに失敗しました\n" and ends the
-// process with exit status 1.
+// When the file cannot be opened, prints "ファイルオープンに失敗しました\n" on standard error
+// and ends the process with exit status 1.
 SMF_API smf_writer *smf_open(const char *path);
 
 // Results of smf_create.

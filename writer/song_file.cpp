@@ -66,7 +66,8 @@ smf_writer *smf_open(const char *path)
     int reason;
     smf_writer *writer = smf_create(path, &reason);
     if (!writer && reason == SMF_CREATE_CANNOT_OPEN) {
-        std::printf("ファイルオープンに失敗しました\n");
+        std::fflush(stdout);  // what the program printed before stays before the failure
+        std::fprintf(stderr, "ファイルオープンに失敗しました\n");
         std::exit(1);
     }
     return writer;

@@ -22,8 +22,8 @@ void print_list(std::FILE *out, const smf_device_list *list)
 // " (file: reason)" after a text, when the system said more.
 void print_detail(const smf_playback *playback)
 {
-    if (playback->open_detail[0])
-        std::fprintf(stderr, "(%s)\n", playback->open_detail);
+    if (playback->device_detail[0])
+        std::fprintf(stderr, "(%s)\n", playback->device_detail);
 }
 
 }  // namespace
@@ -52,9 +52,12 @@ void explain_open_failure(const smf_playback *playback)
 {
     switch (playback->open_failure) {
     case SMF_DEVICE_NO_SOUNDFONT:
+        if (playback->device_detail[0]) {  // a chosen one that cannot be used: which and why
+            std::fprintf(stderr, "サウンドフォントを読み込めません: %s\n", playback->device_detail);
+            return;
+        }
         std::fprintf(stderr, "サウンドフォントが見つかりません。--soundfont ファイル.sf2 で指定できます。"
                              "(--wav ファイル.wav でWAVファイルへの書き出しもできます)\n");
-        print_detail(playback);
         return;
     case SMF_DEVICE_NO_SOUND_OUTPUT:
         std::fprintf(stderr, "音声出力が見つかりません。--wav ファイル.wav でWAVファイルに書き出せます。\n");
@@ -64,8 +67,7 @@ void explain_open_failure(const smf_playback *playback)
                              "-l で他のデバイスを表示できます。\n");
         return;
     case SMF_DEVICE_FILE_NOT_CREATED:
-        std::fprintf(stderr, "WAVファイルを作成できません。\n");
-        print_detail(playback);
+        std::fprintf(stderr, "WAVファイルを作成できません: %s\n", playback->device_detail);
         return;
     default:
         break;

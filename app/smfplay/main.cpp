@@ -4,14 +4,57 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "devices.h"
 #include "options.h"
 #include "smf_player.h"
 #include "smf_reader.h"
+#include "song_length.h"
 
 namespace {
 
 constexpr int exit_failed = 1;
+
+// h:mm:ss of seconds, for the texts.
+std::string clock_text(double seconds)
+{
+    char text[32];
+    long long whole = static_cast<long long>(seconds);
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+    return text;
+}
+
+// True when the WAV file would be written over one of the files to play (the same file, whatever
+// its name): the user's song would be lost.
+bool output_is_an_input(const smfplay_options &options)
+{
+    struct stat output;
+    if (options.wav.empty() || stat(options.wav.c_str(), &output) != 0)
+        return false;
+    for (const std::string &path : options.files) {
+        struct stat input;
+        if (stat(path.c_str(), &input) == 0 && input.st_dev == output.st_dev && input.st_ino == output.st_ino) {
+            std::fprintf(stderr, "smfplay: --wav の出力先 %s は再生するファイル %s と同じファイルです。"
+                                 "上書きしないため終了します。\n",
+                         options.wav.c_str(), path.c_str());
+            return true;
+        }
+    }
+    return false;
+}
+
+// The system's words on a device that failed during playback, when it said more: for device 0
+// rendering into a WAV file, what stopped the file.
+void explain_device_failure(const smf_playback *playback)
+{
+    if (!playback->device_detail[0])
+        return;
+    if (playback->wav_path)
+        std::fprintf(stderr, "WAVファイルの書き出しが止まりました: %s\n", playback->device_detail);
+    else
+        std::fprintf(stderr, "(%s)\n", playback->device_detail);
+}
 
 // Plays the files in order; the exit status (interrupts aside).
 int play_files(const smfplay_options &options, unsigned device_id)
@@ -30,6 +73,16 @@ int play_files(const smfplay_options &options, unsigned device_id)
             status = exit_failed;
             continue;
         }
+        // A rendering of days would fill the disk: refused before it starts.
+        const double length = song_seconds(song);
+        if (!options.wav.empty() && length > options.wav_limit) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s: 曲の長さ %s が WAV 書き出しの上限 %s を超えるため書き出しません"
+                                 "(--wav-limit で上限を変えられます)\n",
+                         path.c_str(), clock_text(length).c_str(), clock_text(options.wav_limit).c_str());
+            status = exit_failed;
+            continue;
+        }
         std::printf("%s\n", path.c_str());
         smf_playback playback;
         smf_playback_init(&playback);
@@ -39,6 +92,7 @@ int play_files(const smfplay_options &options, unsigned device_id)
         playback.wav_path = options.wav.empty() ? nullptr : options.wav.c_str();
         playback.wav_append = rendered_any;
         playback.soundfont = options.soundfont.empty() ? nullptr : options.soundfont.c_str();
+        playback.wav_limit = options.wav_limit;
         int ended = smf_play_with(song, &playback);
         rendered_any = rendered_any || ended != SMF_PLAY_NO_DEVICE;
         smf_close(song);
@@ -51,8 +105,10 @@ int play_files(const smfplay_options &options, unsigned device_id)
             explain_open_failure(&playback);
             return exit_failed;  // the files after it would find no device either
         case SMF_PLAY_DEVICE_LOST:
+            explain_device_failure(&playback);
             return exit_failed;
         default:  // a system exclusive message failed: the player said so; the next file may play
+            explain_device_failure(&playback);
             status = exit_failed;
             break;
         }
@@ -71,16 +127,20 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "smfplay: %s\n%s", error.c_str(), usage_text());
         return OPTIONS_BAD;
     }
+    // The program's output is its result: one that could not be written (a full disk, a closed
+    // pipe) is a failure, not a success.
     if (options.help) {
         std::printf("%s", usage_text());
-        return 0;
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : exit_failed;
     }
     if (options.list) {
         smf_device_list *devices = smf_devices();
         print_devices(devices);
         smf_devices_free(devices);
-        return 0;
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : exit_failed;
     }
+    if (output_is_an_input(options))
+        return OPTIONS_BAD;
     unsigned device_id = 0;
     if (!find_device(options.device, &device_id))
         return exit_failed;

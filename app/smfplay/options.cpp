@@ -69,8 +69,10 @@ bool parse_start(const std::string &text, double *seconds)
         // Hours or minutes lead and are whole; the parts after the first stay below 60.
         if (!last && !all_digits(parts[i]))
             return false;
-        if (i > 0 && parts[i].size() < 2)
-            return false;  // "1:5" is taken for a typing slip, not 1:05
+        // Two digits before any decimal point after the first part: "1:5" and "1:5.5" are taken
+        // for typing slips, not 1:05 and 1:05.5.
+        if (i > 0 && parts[i].find('.') != 2 && !(parts[i].size() == 2 && all_digits(parts[i])))
+            return false;
         if (!parse_decimal(parts[i], i == 0 ? 1e12 : 60.0, &value))
             return false;
         total = total * 60 + value;
@@ -85,10 +87,11 @@ int parse_options(const std::vector<std::string> &arguments, smfplay_options *op
         const char *short_name, *long_name;
         std::string *into;
     };
-    std::string device, start;
-    bool device_given = false, start_given = false;
+    std::string device, start, wav_limit;
+    bool device_given = false, start_given = false, wav_limit_given = false;
     const valued with_values[] = {{"-d", "--device", &device}, {"-s", "--start", &start},
-                                  {nullptr, "--wav", &options->wav}, {nullptr, "--soundfont", &options->soundfont}};
+                                  {nullptr, "--wav", &options->wav}, {nullptr, "--soundfont", &options->soundfont},
+                                  {nullptr, "--wav-limit", &wav_limit}};
     bool only_files = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
@@ -129,11 +132,16 @@ int parse_options(const std::vector<std::string> &arguments, smfplay_options *op
         }
         device_given = device_given || option->into == &device;
         start_given = start_given || option->into == &start;
+        wav_limit_given = wav_limit_given || option->into == &wav_limit;
     }
     if (device_given)
         options->device = device;
     if (start_given && !parse_start(start, &options->start)) {
         *error = "開始位置が読めません (秒または分:秒で指定します): " + start;
+        return OPTIONS_BAD;
+    }
+    if (wav_limit_given && (!parse_start(wav_limit, &options->wav_limit) || options->wav_limit <= 0)) {
+        *error = "--wav-limit の長さが読めません (秒または時:分:秒で指定します): " + wav_limit;
         return OPTIONS_BAD;
     }
     unsigned number = 0;
@@ -155,8 +163,10 @@ const char *usage_text()
            "  -l, --list            MIDI出力デバイスの番号と名前を表示します\n"
            "  -d, --device 番号|名前  再生するデバイス (既定は0: 内蔵シンセサイザー)。\n"
            "                        名前は完全一致、なければ大文字小文字を区別しない部分一致\n"
-           "  -s, --start 位置      最初のファイルをこの位置から再生します (例: 75, 1.5, 1:15, 1:15.5)\n"
+           "  -s, --start 位置      最初のファイルをこの位置から再生します (例: 75, 1.5, 1:15, 1:15.5, 1:02:05;\n"
+           "                        2番目からの部分は2桁: 1:5 や 1:5.5 は受け付けません)\n"
            "  --wav ファイル.wav     デバイス0の音をスピーカーではなくWAVファイルに書き出します\n"
+           "  --wav-limit 長さ       これより長い曲は書き出しません (既定 4:00:00。秒または時:分:秒)\n"
            "  --soundfont ファイル   デバイス0で使うサウンドフォント (.sf2)\n"
            "  -h, --help            この説明を表示します\n";
 }

@@ -13,6 +13,7 @@ struct smfplay_options {
     double start = 0.0;              // -s: seconds into the first file
     std::string wav;                 // --wav: render device 0 into this file
     std::string soundfont;           // --soundfont: for device 0
+    double wav_limit = 4 * 60 * 60;  // --wav-limit: the longest song rendered into a WAV file, seconds
 };
 
 enum {
@@ -23,8 +24,9 @@ enum {
 // Reads the arguments after the program's name. On OPTIONS_BAD *error holds a one-line reason.
 int parse_options(const std::vector<std::string> &arguments, smfplay_options *options, std::string *error);
 
-// A start position: seconds ("75", "1.5"), m:ss ("1:15", "1:15.5") or h:mm:ss ("1:02:05").
-// False for anything else, a negative one included.
+// A start position: seconds ("75", "1.5"), m:ss ("1:15", "1:15.5") or h:mm:ss ("1:02:05"), two
+// digits before any decimal point in every part after the first. False for anything else, a
+// negative one included.
 bool parse_start(const std::string &text, double *seconds);
 
 // A device number: decimal digits only.

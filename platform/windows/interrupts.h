@@ -12,9 +12,9 @@ namespace smf {
 
 BOOL WINAPI console_interrupt(DWORD event);
 
-// The player's sleep: ms milliseconds, cut short (within 50 ms) once *stop is non-zero, and at
+// The player's sleep: ms milliseconds, cut short (within 10 ms) once *stop is non-zero, and at
 // once by an interrupt. Windows' own Sleep cannot be cut short: this waits on an event the
-// console handler signals, in pieces of at most 50 ms.
+// console handler signals, in pieces of at most 10 ms.
 void interruptible_sleep(unsigned ms, const int *stop);
 
 }  // namespace smf

@@ -15,7 +15,7 @@ namespace {
 std::atomic<bool> interrupted{false};
 // Signalled by the handler so that a sleep of seconds ends at once; made once, never closed.
 std::atomic<HANDLE> wake_sleeper{nullptr};
-constexpr unsigned watch_piece_ms = 50;
+constexpr unsigned watch_piece_ms = 10;
 
 HANDLE sleeper_event()
 {
@@ -81,7 +81,7 @@ void finish_interrupt()
     release_interrupts();
 }
 
-// Waits to the same end as Sleep(ms) would, in pieces of at most 50 ms so that the stop flag is
+// Waits to the same end as Sleep(ms) would, in pieces of at most 10 ms so that the stop flag is
 // seen, on the handler's event so that an interrupt is seen at once. Each piece is waited for in
 // whole milliseconds, so it never ends before the time asked.
 void interruptible_sleep(unsigned ms, const int *stop)

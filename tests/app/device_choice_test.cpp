@@ -15,6 +15,8 @@ const std::vector<std::string> devices = {
     "Roland SC-88 Pro:MIDI In",
     "USB MIDI",
     "USB MIDI",
+    "ZynAddSubFX:midi_input (JACK)",
+    "port-0:in (JACK)",
 };
 
 struct choice_case {
@@ -38,6 +40,9 @@ const choice_case cases[] = {
     {"timidity", SMF_FIND_UNKNOWN, 0},
     {"listener:in 3", SMF_FIND_UNKNOWN, 0},
     {"listener in", SMF_FIND_UNKNOWN, 0},
+    {"zynaddsubfx", SMF_FIND_CHOSEN, 7},             // every letter folds, A to Z
+    {"ZYNADDSUBFX:MIDI_INPUT", SMF_FIND_CHOSEN, 7},
+    {"PORT-0", SMF_FIND_CHOSEN, 8},
 };
 
 TEST(DeviceChoice, ByNameExactFirstThenTheOnlyPartInAnyCase)
@@ -48,6 +53,27 @@ TEST(DeviceChoice, ByNameExactFirstThenTheOnlyPartInAnyCase)
         EXPECT_EQ(smf::choose_device(devices, c.wanted, &index), c.result);
         if (c.result == SMF_FIND_CHOSEN) {
             EXPECT_EQ(index, c.index);
+        }
+    }
+}
+
+// A number is a device number before it is a name: digits never choose a port whose name holds
+// them ("port-0:in"), and the list is not even looked at. Ten digits are no device number.
+TEST(DeviceChoice, ANumberIsANumberBeforeItIsAName)
+{
+    const struct {
+        const char *wanted;
+        int result;
+        unsigned id;
+    } numbers[] = {{"0", SMF_FIND_CHOSEN, 0}, {"2", SMF_FIND_CHOSEN, 2}, {"007", SMF_FIND_CHOSEN, 7},
+                   {"999999999", SMF_FIND_CHOSEN, 999999999}, {"1234567890", SMF_FIND_UNKNOWN, 0},
+                   {"1a", SMF_FIND_UNKNOWN, 0}, {"", SMF_FIND_UNKNOWN, 0}};
+    for (const auto &n : numbers) {
+        SCOPED_TRACE(n.wanted);
+        unsigned id = 12345;
+        EXPECT_EQ(smf_device_find(nullptr, n.wanted, &id), n.result);
+        if (n.result == SMF_FIND_CHOSEN) {
+            EXPECT_EQ(id, n.id);
         }
     }
 }

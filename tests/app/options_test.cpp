@@ -84,6 +84,9 @@ TEST(SmfplayOptions, StartPositionForms)
         {"1:60", false, 0},     {"1:", false, 0},      {":15", false, 0},       {"1.5:00", false, 0},
         {"1:2:3:4", false, 0},  {"-1", false, 0},      {"1e3", false, 0},       {"inf", false, 0},
         {"1.", false, 0},       {".5", false, 0},      {"1:15:", false, 0},     {"1:00:60", false, 0},
+        // Two digits before the decimal point after the first part, in every part.
+        {"0:5.5", false, 0},    {"0:05.5", true, 5.5}, {"1:2:03", false, 0},    {"1:02:3", false, 0},
+        {"1:02:03.25", true, 3723.25}, {"1:002", false, 0},
     };
     for (const auto &f : forms) {
         SCOPED_TRACE(f.text);

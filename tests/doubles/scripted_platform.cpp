@@ -135,7 +135,7 @@ struct scripted_clock final : smf::clock {
                 s.now_us = s.program_stop_at_us;
             std::thread(s.program_stop).join();
             s.program_stop = nullptr;
-            s.now_us += 50000;  // the real clock looks at the flag every 50 ms
+            s.now_us += 10000;  // the real clock looks at the flag every 10 ms
             if (s.now_us < end)
                 return;
         }

@@ -60,7 +60,7 @@ struct scripted_platform {
     std::atomic<bool> clock_frozen{false};
     std::atomic<bool> stop{false};           // an interrupt, as the real layer reports one
     // Another thread's stop: once a sleep reaches program_stop_at_us, program_stop runs on a
-    // thread of its own and the sleep ends as the real clock's does, within 50 ms.
+    // thread of its own and the sleep ends as the real clock's does, within 10 ms.
     uint64_t program_stop_at_us = UINT64_MAX;
     std::function<void()> program_stop;
     // What other threads do at set moments of the clock (a pause, a seek, a tempo change): each

@@ -1,15 +1,30 @@
-"""Checks what the receiver heard while the demo played on device 1.
+"""Checks what the receiver heard while the demo played on device 1, and when the player sent it.
 
-Expected: the reset (All Sound Off, All Notes Off, sustain off on each of the 16 channels), the
-twelve note messages byte for byte, then the release at the end of the song (All Notes Off and
-sustain off on each channel, without All Sound Off, so that the last notes ring out). Each note is timed against the first:
-its error against the due time, and the gap from the one before, must stay within one JACK
-period plus 10 ms. Prints the measured gaps and errors.
+    check_demo_timing.py HEARD STAMPS    (STAMPS: written by play_demo_on, send_stamps.cpp)
+
+Expected at the receiver: the reset (All Sound Off, All Notes Off, sustain off on each of the 16
+channels), the twelve note messages byte for byte, then the release at the end of the song (All
+Notes Off and sustain off on each channel, without All Sound Off, so that the last notes ring
+out). The receiver's frame stamps do not judge time: a dummy JACK server that the machine keeps
+from running loses cycles and its frame clock falls behind. The player's own stamps do: each
+note must leave no earlier than its due millisecond (the player's start reading truncates, so
+up to 1 ms before by our reading of it) and at most LATE_MS after it. LATE_MS lies well above a
+player's lateness on a busy machine (whole 4 ms scheduler ticks when it runs without real-time
+scheduling) and far below the shortest gap of the song, which a scheduling fault would lose.
+
+The port places each message at its due frame one period later: at the receiver, arrival minus
+due time is the same for every note, to a frame or two. Its spread must stay within SPREAD_MS,
+half a period (5.3 ms at 256 frames), which messages placed at the start of the next period would
+use up. This is judged on the receiver's frame stamps, so like the late bound
+only where the server lost no cycles.
+Exit status 0 when everything held, 3 when all but the late bound or the spread did (the calling
+script then looks for late cycles of the server, a sign the machine stalled), 1 otherwise.
 """
 import sys
 
-PERIOD_MS = 256 / 48000 * 1000
-TOLERANCE_MS = PERIOD_MS + 10
+EARLY_MS = 1.0
+LATE_MS = 20.0
+SPREAD_MS = 2.5
 DUE_MS = [0, 500, 500, 1000, 1000, 3000, 3000, 3500, 3500, 4000, 4000, 6000]
 NOTES = [bytes([status, key, 0x7F]) for key in (60, 62, 64, 60, 62, 64) for status in (0x90, 0x80)]
 RESET = [bytes([0xB0 | channel, controller, 0]) for channel in range(16) for controller in (120, 123, 64)]
@@ -40,25 +55,65 @@ def main():
     print("heard the reset, the 12 notes byte for byte, then All Notes Off and sustain off"
           " (B0..BF 7B 00, B0..BF 40 00) without All Sound Off at the end")
 
-    notes = [ms for ms, _ in arrivals[len(RESET):len(RESET) + len(NOTES)]]
-    failed = False
-    print("  #  message    due ms   heard ms   error ms   gap ms (expected)")
-    for i, heard in enumerate(notes):
-        error = heard - notes[0] - DUE_MS[i]
-        line = "%3d  %s  %6d  %9.2f  %+9.2f" % (i, NOTES[i].hex(" "), DUE_MS[i], heard - notes[0], error)
-        bad = abs(error) > TOLERANCE_MS
-        if i > 0:
-            gap, due_gap = heard - notes[i - 1], DUE_MS[i] - DUE_MS[i - 1]
-            line += "  %8.2f (%d)" % (gap, due_gap)
-            bad = bad or abs(gap - due_gap) > TOLERANCE_MS
-        failed |= bad
-        print(line + ("  <-- FAIL" if bad else ""))
-    gaps = ["%.2f" % (notes[i + 1] - notes[i]) for i in range(0, 12, 2)]
-    print("note gaps (500, 500, 2000, 500, 500, 2000 expected): " + ", ".join(gaps) + " ms")
-    print("tolerance: +-%.2f ms (one period %.2f ms + 10 ms)" % (TOLERANCE_MS, PERIOD_MS))
-    if failed:
-        print("FAIL: timing outside the tolerance")
+    sent = judge_sends(sys.argv[2])
+    return sent if sent != 0 else judge_latency(arrivals[len(RESET):len(RESET) + len(NOTES)])
+
+
+def judge_latency(notes):
+    """Arrival minus due time of each note, relative to the first note's."""
+    offsets = [(at - notes[0][0]) - (due - DUE_MS[0]) for (at, _), due in zip(notes, DUE_MS)]
+    spread = max(offsets) - min(offsets)
+    print("arrival minus due time at the receiver: spread %.3f ms over the 12 notes (bound %.1f ms)"
+          % (spread, SPREAD_MS))
+    if spread > SPREAD_MS:
+        print("FAIL: the notes' latency at the receiver is not constant: %s"
+              % ", ".join("%+.2f" % offset for offset in offsets))
+        return 3
+    return 0
+
+
+def read_stamps(path):
+    anchor, sends = None, []
+    with open(path) as stamps:
+        for line in stamps:
+            words = line.split()
+            if words[0] == "anchor":
+                anchor = int(words[1])
+            elif words[0] == "send":
+                sends.append((int(words[1]), bytes.fromhex("".join(words[2:]))))
+    return anchor, sends
+
+
+def judge_sends(path):
+    try:
+        anchor, sends = read_stamps(path)
+    except OSError as error:
+        print("FAIL: no send stamps from the player: %s" % error)
         return 1
+    notes = [(ns, data) for ns, data in sends if (data[0] & 0xE0) == 0x80]
+    if anchor is None or anchor < 0 or [data for _, data in notes] != NOTES:
+        print("FAIL: the player's stamps show no start or other notes: anchor %s, %s"
+              % (anchor, ", ".join(data.hex(" ") for _, data in notes)))
+        return 1
+    start_ms = anchor // 1000000
+    early = late = False
+    print("  #  message    due ms   sent ms   late ms   (by the player's clock, from its start)")
+    for i, (ns, data) in enumerate(notes):
+        sent_ms = ns / 1e6 - start_ms
+        lateness = sent_ms - DUE_MS[i]
+        mark = ""
+        if lateness < -EARLY_MS:
+            early, mark = True, "  <-- FAIL: early"
+        elif lateness > LATE_MS:
+            late, mark = True, "  <-- late"
+        print("%3d  %s  %6d  %9.2f  %+8.2f%s" % (i, data.hex(" "), DUE_MS[i], sent_ms, lateness, mark))
+    print("bounds: -%.0f to +%.0f ms" % (EARLY_MS, LATE_MS))
+    if early:
+        print("FAIL: a note left before its due time")
+        return 1
+    if late:
+        print("FAIL: a note left more than %.0f ms after its due time" % LATE_MS)
+        return 3
     return 0
 
 

@@ -30,21 +30,63 @@ e2e_jack_lsp() {
   timeout -k 1 2 jack_lsp "$@"
 }
 
-# A server that did not shut down itself leaves its shared memory behind (40 MB). The next
-# server of the same name takes the stale segments over and removes them when it stops.
+# A server that did not shut down itself leaves its shared memory behind (40 MB) and keeps its
+# place in JACK's registry of servers (/dev/shm/jack-shm-registry), which has room for 8: once
+# it is full, every server fails with "Too many servers already active". jackd gives a dead
+# server's place back only to a new server of the same name, which takes the stale segments
+# over too and removes all of it when it stops. So server $1 is brought up and stopped cleanly.
 e2e_sweep_jack() {
-  local pid
-  jackd -n "$e2e_jack_name" --port-max 64 -S -t 2000 -d dummy -r 48000 -p 256 -C 0 -P 0 \
+  local name=$1 pid
+  jackd -n "$name" --port-max 64 -S -t 2000 -d dummy -r 48000 -p 256 -C 0 -P 0 \
     </dev/null >/dev/null 2>&1 &
   pid=$!
   local until=$((SECONDS + 5))
   for _ in $(seq 250); do
     [ "$SECONDS" -lt "$until" ] || break
-    e2e_jack_lsp >/dev/null 2>&1 && break
+    JACK_DEFAULT_SERVER=$name e2e_jack_lsp >/dev/null 2>&1 && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.02
   done
   e2e_stop "$pid"
+  rm -f /dev/shm/jack_sem.*_"$name"_* /dev/shm/jack_"$name"_* 2>/dev/null || true
+}
+
+# The names of this user's servers that JACK's registry still holds but whose jackd is gone (by
+# jackd's own rule: kill(pid, 0) fails), one a line, whoever started them: a test killed with its
+# server cannot clean up after itself, so the next one to start a server does. The registry's
+# layout (jackd2 1.9): a 24-byte header, then 8 entries of a 32-bit PID and a 260-byte name
+# "jack-UID:NAME:"; a registry of any other size is left alone.
+e2e_dead_jack_servers() {
+  /usr/bin/python3 - "$(id -u)" <<'PY'
+import os, struct, sys
+try:
+    with open("/dev/shm/jack-shm-registry", "rb") as registry:
+        data = registry.read(2136)
+except OSError:
+    sys.exit(0)
+if len(data) < 2136 or data[:4] != b"KCAJ" or struct.unpack_from("<I", data, 16)[0] != 2136:
+    sys.exit(0)
+prefix = "jack-%s:" % sys.argv[1]
+for entry in range(24, 2136, 264):
+    pid, = struct.unpack_from("<i", data, entry)
+    name = data[entry + 4:entry + 264].split(b"\0")[0].decode("utf-8", "replace")
+    if pid <= 0 or not name.startswith(prefix) or not name.endswith(":"):
+        continue
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        print(name[len(prefix):-1])
+    except PermissionError:
+        pass
+PY
+}
+
+# Frees the registry places of dead servers (see e2e_sweep_jack).
+e2e_free_dead_jack_slots() {
+  local name
+  while read -r name; do
+    [ -n "$name" ] && e2e_sweep_jack "$name"
+  done < <(e2e_dead_jack_servers)
 }
 
 # jackd keeps its port metadata in a Berkeley DB under /dev/shm, one for all servers of a user. A
@@ -54,18 +96,33 @@ e2e_forget_jack_metadata() {
   pgrep -x jackd >/dev/null 2>&1 || rm -rf "/dev/shm/jack_db-$(id -u)"
 }
 
+# After our server was stopped (e2e_stopped_status set): one that did not end by itself on TERM
+# is swept; its files go either way.
+e2e_after_jack() {
+  if [ "$e2e_stopped_status" -ne 0 ]; then
+    e2e_sweep_jack "$e2e_jack_name"
+    e2e_forget_jack_metadata
+  fi
+  rm -f /dev/shm/jack_sem.*_"$e2e_jack_name"_* /dev/shm/jack_"$e2e_jack_name"_* 2>/dev/null || true
+}
+
+# Stops our server before the test ends (a benchmark going on to another period size).
+e2e_stop_jack() {
+  local i
+  e2e_stop "$e2e_jack_pid"
+  e2e_after_jack
+  for i in "${!e2e_pids[@]}"; do
+    [ "${e2e_pids[$i]}" = "$e2e_jack_pid" ] && unset "e2e_pids[$i]"
+  done
+  e2e_jack_pid=""
+}
+
 e2e_cleanup() {
   local pid
   for pid in "${e2e_pids[@]}"; do
     e2e_stop "$pid"
-    if [ "$pid" = "$e2e_jack_pid" ] && [ "$e2e_stopped_status" -ne 0 ]; then
-      e2e_sweep_jack
-      e2e_forget_jack_metadata
-    fi
+    if [ "$pid" = "$e2e_jack_pid" ]; then e2e_after_jack; fi
   done
-  if [ -n "$e2e_jack_name" ]; then
-    rm -f /dev/shm/jack_sem.*_"$e2e_jack_name"_* /dev/shm/jack_"$e2e_jack_name"_* 2>/dev/null || true
-  fi
   rm -rf "$e2e_work"
 }
 trap e2e_cleanup EXIT
@@ -76,6 +133,7 @@ trap 'exit 143' TERM INT
 # never start one of their own.
 e2e_start_jack() {
   e2e_forget_jack_metadata
+  e2e_free_dead_jack_slots
   e2e_jack_name=$1
   export JACK_DEFAULT_SERVER=$1 JACK_NO_START_SERVER=1
   jackd -n "$1" --port-max 64 -S -t 2000 -d dummy -r 48000 -p "${2:-256}" -C 0 -P 0 \
@@ -91,6 +149,41 @@ e2e_start_jack() {
   done
   echo "jackd did not come up:"; cat "$e2e_work/jackd.log"
   return 1
+}
+
+# How many late cycles (xruns) our server has reported so far. A dummy-driver server that the
+# machine keeps from running loses cycles and its frame clock runs behind the wall clock: every
+# such cycle shows in its log, and while none does, the frame stamps hold to a period.
+e2e_jack_xruns() {
+  grep -c XRun "$e2e_work/jackd.log" || true
+}
+
+# e2e_judge_timing RUNS COMMAND...: runs COMMAND (one play and its checks) up to RUNS times.
+# COMMAND ends 0 when every check held, 3 when every check but timing did, anything else when an
+# order or byte check failed. A timing miss is only put down to the machine, and the run tried
+# again, when the server reported late cycles meanwhile; when that happened in every run the
+# timing cannot be judged here (bench/jack_timing.sh measures it) and the test passes on the
+# rest of its checks.
+e2e_judge_timing() {
+  # Names of its own: COMMAND sees these locals (bash scopes dynamically).
+  local e2e_runs=$1 e2e_run e2e_code e2e_before e2e_xruns
+  shift
+  for e2e_run in $(seq "$e2e_runs"); do
+    e2e_before=$(e2e_jack_xruns)
+    "$@" && e2e_code=0 || e2e_code=$?
+    e2e_xruns=$(( $(e2e_jack_xruns) - e2e_before ))
+    echo "jackd reported $e2e_xruns late cycles (xruns) during this run"
+    [ "$e2e_code" -eq 3 ] || return $(( e2e_code != 0 ))
+    if [ "$e2e_xruns" -eq 0 ]; then
+      echo "FAIL: timing, with no late cycle of the server to account for it"
+      return 1
+    fi
+    if [ "$e2e_run" -lt "$e2e_runs" ]; then
+      echo "-- every check but timing held, on a server that lost cycles; once more"
+    fi
+  done
+  echo "timing not judged: the server lost cycles in each of $e2e_runs runs; order and bytes held"
+  return 0
 }
 
 # Starts receiver $2 (the midi_receiver tool $1) printing to $3; waits for its port.

@@ -29,22 +29,28 @@ grep -Eq '^ +2: listener:in \(JACK\)$' "$e2e_work/list.txt" || fail "listener:in
 fresh_listener() {
   e2e_stop "$listener_pid"
   for _ in $(seq 100); do jack_lsp | grep -qx listener:in || break; sleep 0.02; done
-  e2e_start_receiver "$receiver" listener "$e2e_work/heard.txt"
+  e2e_start_receiver "$receiver" listener "$e2e_work/heard.txt" || return 1
   listener_pid=${e2e_pids[-1]}
 }
 
-# play NAME START ARGS...: plays the song on the device called LISTEN, then checks what arrived.
-play() {
-  local name=$1 start=$2
+# play_once NAME START ARGS...: plays the song on the device called LISTEN, then checks what
+# arrived; ends 0, 3 (only the timing missed) or 1, for e2e_judge_timing.
+play_once() {
+  local name=$1 start=$2 verdict=0 code
   shift 2
-  echo "$name: smfplay $*"
-  fresh_listener
-  "$smfplay" "$@" >"$e2e_work/out.txt" 2>"$e2e_work/err.txt" || fail "$name: status $?"
+  fresh_listener || return 1
+  "$smfplay" "$@" >"$e2e_work/out.txt" 2>"$e2e_work/err.txt" || { echo "FAIL: $name: status $?"; verdict=1; }
   sleep 0.1   # the last period reaches the receiver
   e2e_stop "$listener_pid"
-  /usr/bin/python3 "$song" check "$e2e_work/heard.txt" "$e2e_work/song.mid" "$start" || fail "$name"
-  [ -s "$e2e_work/err.txt" ] && { fail "$name: standard error:"; cat "$e2e_work/err.txt"; }
-  return 0
+  /usr/bin/python3 "$song" check "$e2e_work/heard.txt" "$e2e_work/song.mid" "$start" && code=0 || code=$?
+  [ "$code" -eq 0 ] || [ "$verdict" -ne 0 ] || verdict=$code
+  [ -s "$e2e_work/err.txt" ] && { echo "FAIL: $name: standard error:"; cat "$e2e_work/err.txt"; verdict=1; }
+  return $verdict
+}
+
+play() {
+  echo "$1: smfplay ${*:3}"
+  e2e_judge_timing 3 play_once "$@" || fail "$1"
 }
 play "whole song" 0 -d LISTEN "$e2e_work/song.mid"
 play "from 1.1 s" 1.1 -d listener:in -s 0:01.1 "$e2e_work/song.mid"
@@ -68,6 +74,25 @@ for channel in 0 1 2 3 4 5 6 7 8 9 a b c d e f; do printf 'b%s7800\nb%s7b00\nb%s
 cmp -s "$e2e_work/last.txt" "$e2e_work/reset.txt" || fail "the last messages are not the reset (All Sound Off on every channel)"
 [ "$(grep -c '^ *[0-9]*: *9' "$e2e_work/heard.txt")" -ge 1 ] || fail "no note before the signal"
 grep -q 再生を終了します "$e2e_work/out.txt" && fail "the end text after an interrupt"
+
+echo "several files:"
+# note_ons_after ARGS...: plays with smfplay on the listener; the status and the note-ons heard.
+note_ons_after() {
+  fresh_listener
+  "$smfplay" -d listener "$@" >"$e2e_work/out.txt" 2>"$e2e_work/err.txt" && code=0 || code=$?
+  sleep 0.1
+  e2e_stop "$listener_pid"
+  heard_notes=$(grep -c '^ *[0-9]*: *9' "$e2e_work/heard.txt" || true)
+}
+whole=$(/usr/bin/python3 "$song" notes "$e2e_work/song.mid" 0)
+from_start=$(/usr/bin/python3 "$song" notes "$e2e_work/song.mid" 1.1)
+note_ons_after -s 0:01.1 "$e2e_work/song.mid" "$e2e_work/song.mid"
+echo "  -s 0:01.1 song song -> status $code, $heard_notes note-ons ($from_start from the start, then $whole)"
+[ "$code" -eq 0 ] && [ "$heard_notes" -eq $((from_start + whole)) ] || fail "-s is for the first file only"
+note_ons_after "$e2e_work/missing.mid" "$e2e_work/song.mid"
+echo "  missing song -> status $code, $heard_notes note-ons; $(head -n 1 "$e2e_work/err.txt")"
+[ "$code" -eq 1 ] && [ "$heard_notes" -eq "$whole" ] && grep -q missing.mid "$e2e_work/err.txt" ||
+  fail "a file that cannot be read is reported, the next one plays, and the status is 1"
 
 echo "refusals:"
 fresh_listener

@@ -3,6 +3,7 @@ here wrote), and the check of what a receiver heard against mido's own reading o
 
     smfplay_song.py write FILE                    writes the song
     smfplay_song.py check LOG FILE START_SECONDS  checks the receiver's log
+    smfplay_song.py notes FILE START_SECONDS      prints how many note-ons play from the start on
 
 The song: format 1, two tracks, 480 ticks a quarter; a program change on each track, a 100-byte
 system exclusive, notes on two channels, a pitch bend, and the tempo doubling at one second.
@@ -10,7 +11,9 @@ Expected in the log: the player's reset, then before the start position only the
 messages (controllers, programs, pitch bends, system exclusive) at once, then every message from
 the start on at its time minus the start, then the release at the end; byte for byte, in order,
 each within one JACK period and 10 ms of its due time counted from the first message after the
-reset.
+reset. The times are the receiver's frame stamps, which hold only while the server loses no
+cycles: check exits 3 when only they missed (the calling script looks for late cycles), 1 when
+anything else did.
 """
 import sys
 
@@ -88,11 +91,19 @@ def check(log_path, song_path, start):
         print("  %6.1f  %9.2f  %+9.2f  %s%s" % (due * 1000, ms - played[0][0], error, data[:6].hex(" "),
                                                  "  <-- FAIL" if bad else ""))
     print("tolerance: +-%.2f ms (one period %.2f ms + 10 ms)" % (TOLERANCE_MS, PERIOD_MS))
-    return 1 if failed else 0
+    return 3 if failed else 0
+
+
+def notes(path, start):
+    """The note-ons a playback from start sends: the ones at or after it."""
+    return sum(1 for at, data in song_messages(path) if data[0] & 0xF0 == 0x90 and at >= start - 1e-9)
 
 
 if __name__ == "__main__":
     if sys.argv[1] == "write":
         write(sys.argv[2])
+        sys.exit(0)
+    if sys.argv[1] == "notes":
+        print(notes(sys.argv[2], float(sys.argv[3])))
         sys.exit(0)
     sys.exit(check(sys.argv[2], sys.argv[3], float(sys.argv[4])))

@@ -115,7 +115,8 @@ def main():
         if ringing < 300:
             print("FAIL: no release tail after the last note-off")
             failed = True
-        if not 250 <= length_ms - last_off <= 5200 or ending > 8:
+        # Well under the tail's 5 s limit: the rendering ends when the sound has died away.
+        if not 250 <= length_ms - last_off <= 4500 or ending > 8:
             print("FAIL: the tail does not end in silence within the limit")
             failed = True
 

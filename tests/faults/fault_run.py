@@ -3,9 +3,11 @@ chosen moment of its playback, for the fault checks.
 
 The player's console is a pseudo-terminal, so that it writes each line at once (as it does on a
 real console) and every piece of output can be stamped when it appears. Times are seconds on
-CLOCK_MONOTONIC_RAW, the clock behind jack_get_time with which the receiver stamps arrivals
-(CLOCK_MONOTONIC runs apart from it by however much time adjustment has slewed it since boot).
-Song time 0 is the arrival of the first note at the receiver.
+CLOCK_MONOTONIC_RAW, read here as things are seen. Song time 0 is the moment the receiver's line
+for the first note is seen: a few milliseconds after the player's start, so song times reckoned
+from it fall short of the player's by that much. The receiver's own stamps of arrivals are not
+used for time: they come from the JACK server's frame clock, which falls behind the wall clock
+on a busy machine.
 """
 import os
 import pty
@@ -101,12 +103,12 @@ def heard(path):
 
 
 def wait_for_first_note(run, heard_path, seconds):
-    """The arrival time of the demo's first note, or None when it did not come in time."""
+    """When the receiver's line for the demo's first note was seen, or None when it did not come
+    in time."""
     deadline = now() + seconds
     while now() < deadline and run.exit_time is None:
-        for stamp, data in heard(heard_path):
-            if data == NOTES[0]:
-                return stamp
+        if any(data == NOTES[0] for _, data in heard(heard_path)):
+            return now()
         run.pump(0.005)
     return None
 

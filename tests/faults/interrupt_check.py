@@ -5,9 +5,9 @@ library started: the kernel may hand a signal meant for the process to any threa
 block it, and the player's sleep must be cut short all the same.
 
 The player must end within 100 ms of the signal, silence the receiver with the reset (All Notes
-Off on all 16 channels) and send no note after it, say nothing more on its console, and end as a
-process killed by that signal. The song file is checked by the calling script.
-Prints the signal-to-exit and signal-to-All-Notes-Off times. Exit status 0 when every check held,
+Off on all 16 channels, none of it heard before the signal) and send no note after it, say
+nothing more on its console, and end as a process killed by that signal. The song file is
+checked by the calling script. Prints the signal-to-exit time. Exit status 0 when every check held,
 3 when all but the 100 ms bound did (the calling script then tries again: closing the JACK port
 now and then takes the server tens of milliseconds longer), 1 otherwise.
 
@@ -17,8 +17,9 @@ import os
 import signal
 import sys
 
-from fault_run import (FINISHED, LOST_DEVICE, RESET, STARTED, notes_due_before, now, player_run,
-                       report_messages, sleep_until, wait_for_arrivals, wait_for_first_note)
+from fault_run import (FINISHED, LOST_DEVICE, RESET, STARTED, heard, notes_due_before, now,
+                       player_run, report_messages, sleep_until, wait_for_arrivals,
+                       wait_for_first_note)
 
 SIGNAL_AT_S = 1.2
 EXIT_LIMIT_S = 0.100
@@ -42,6 +43,8 @@ def main():
                 print("FAIL: the player runs no thread besides its main one")
                 return 1
         sleep_until(run, first_note + SIGNAL_AT_S)
+        # What the receiver has printed by now arrived before the signal, whatever its stamps say.
+        heard_before = len(heard(heard_path))
         sent = now()
         os.kill(pid, number)
         exited = run.wait_exit(5)
@@ -68,15 +71,12 @@ def main():
     arrivals = wait_for_arrivals(heard_path, len(expected), 1.0)
     if not report_messages(arrivals, expected, since=sent):
         failed = True
+    elif heard_before > len(expected) - len(RESET):
+        print("FAIL: %d messages of the closing reset had arrived before the signal was sent"
+              % (heard_before - (len(expected) - len(RESET))))
+        failed = True
     else:
-        after = arrivals[-len(RESET):]
-        all_notes_off = [stamp for stamp, data in after if data[1] == 0x7B]
-        print("the reset after the signal: All Notes Off on all 16 channels, %.1f to %.1f ms after"
-              " the signal; no note after it" % ((min(all_notes_off) - sent) * 1000,
-                                                   (max(all_notes_off) - sent) * 1000))
-        if min(stamp for stamp, _ in after) < sent:
-            print("FAIL: the closing reset arrived before the signal was sent")
-            failed = True
+        print("the reset after the signal: All Notes Off on all 16 channels; no note after it")
 
     console = run.text()
     if STARTED not in console or FINISHED in console or LOST_DEVICE in console:

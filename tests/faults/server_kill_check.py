@@ -32,7 +32,7 @@ def main():
         killed = now()
         os.kill(jackd, signal.SIGKILL)
         song_ms = (killed - first_note) * 1000
-        # Reckoned from the first note's arrival, so a period (or a late first cycle) behind the player's.
+        # Reckoned from when the first note was seen, so a little after the player's own due time.
         due = first_note + next_due_ms(song_ms) / 1000.0
         run.wait_exit(due + MESSAGE_LIMIT_S + EXIT_LIMIT_S - now())
     finally:

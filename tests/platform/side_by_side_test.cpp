@@ -4,6 +4,8 @@
 // Judged by what cannot happen under load: a message before its due time, or a slack never set.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -12,7 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "clock.h"
 #include "list_builder.h"
@@ -104,12 +109,27 @@ TEST(SideBySide, EachPlaybackKeepsItsOwnTimeAndTimerSlack)
         ASSERT_EQ(SMF_PUT_OK, smf::list_append(long_song, 240, note, 3));
     const std::string wav = testing::TempDir() + "side_by_side.wav";
     int rendered = -1;
+    // A rendering runs at the program's own priority: it never waits for a clock, so real-time
+    // scheduling would only starve the machine's other processes for as long as it renders.
+    std::atomic<pid_t> render_tid{0};
+    std::atomic<bool> render_done{false};
+    std::atomic<int> render_raised{0};
+    std::thread watcher([&] {
+        while (!render_done.load()) {
+            pid_t tid = render_tid.load();
+            if (tid != 0 && (sched_getscheduler(tid) & ~SCHED_RESET_ON_FORK) == SCHED_FIFO)
+                ++render_raised;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
     std::thread render([&] {
+        render_tid = static_cast<pid_t>(syscall(SYS_gettid));
         smf_playback request;
         smf_playback_init(&request);
         request.quiet = 1;
         request.wav_path = wav.c_str();
         rendered = smf_play_with(long_song, &request);
+        render_done = true;
     });
 
     thread_run first, second;
@@ -118,6 +138,8 @@ TEST(SideBySide, EachPlaybackKeepsItsOwnTimeAndTimerSlack)
     a.join();
     b.join();
     render.join();
+    watcher.join();
+    EXPECT_EQ(0, render_raised.load()) << "the rendering ran at real-time priority";
     if (rendered == SMF_PLAY_NO_DEVICE)
         std::printf("device 0 did not open here: the rendering did not run beside the others\n");
     else

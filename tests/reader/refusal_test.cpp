@@ -113,8 +113,20 @@ TEST(LoaderRefusals, MessagesAreCutToTheBufferAndTheBufferMayBeAbsent)
     EXPECT_EQ(smf_song_load_bytes(nullptr, 0, nullptr, small, sizeof small), nullptr);
 }
 
-bool is_utf8(const std::string &text)
+// Whole characters only: UTF-8, on Windows code page 932 (a lead byte and a trail byte).
+bool is_whole_text(const std::string &text)
 {
+#ifdef _WIN32
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char lead = static_cast<unsigned char>(text[i]);
+        if ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) {
+            if (i + 1 >= text.size()) return false;
+            unsigned char trail = static_cast<unsigned char>(text[++i]);
+            if (trail < 0x40 || trail == 0x7F || trail > 0xFC) return false;
+        }
+    }
+    return true;
+#else
     for (size_t i = 0; i < text.size();) {
         unsigned char lead = static_cast<unsigned char>(text[i]);
         size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
@@ -124,6 +136,7 @@ bool is_utf8(const std::string &text)
         i += length;
     }
     return true;
+#endif
 }
 
 std::string repeated(const std::string &part, int count)
@@ -141,7 +154,7 @@ void expect_shortened_name(const std::string &message, const std::string &name, 
 {
     SCOPED_TRACE(std::to_string(name.size()) + "-byte name, " + std::to_string(size) + "-byte buffer");
     EXPECT_LT(message.size(), size);
-    EXPECT_TRUE(is_utf8(message)) << message;
+    EXPECT_TRUE(is_whole_text(message)) << message;
     std::string whole = name + ": " + problem;
     if (whole.size() < size) {
         EXPECT_EQ(message, whole);

@@ -112,20 +112,25 @@ protected:
         std::string empty_alsa_config = folder + "/empty-alsa.conf";
         console = command_output("mkdir -p '" + folder + "' && cd '" + folder + "' && : > empty-alsa.conf && " +
                                  "PULSE_SERVER=unix:/nonexistent ALSA_CONFIG_PATH='" + empty_alsa_config +
-                                 "' '" SMF_DEMO_PATH "' 2>&1");
+                                 "' '" SMF_DEMO_PATH "' 2>'" + folder + "/err.txt'");
+        error = command_output("cat '" + folder + "/err.txt'");
     }
     static void TearDownTestSuite() { command_output("rm -rf '" + folder + "'"); }
 
     static std::string folder;
     static std::string console;
+    static std::string error;
 };
 
 std::string DemoProgram::folder;
 std::string DemoProgram::console;
+std::string DemoProgram::error;
 
-TEST_F(DemoProgram, WithoutSoundOutputSaysTheDeviceDidNotOpenAndNothingElse)
+// Its own texts and nothing else on standard output; on standard error why, and what to do.
+TEST_F(DemoProgram, WithoutSoundOutputSaysTheDeviceDidNotOpenAndWhy)
 {
     EXPECT_EQ("再生を開始します\nデバイスのオープンに失敗しました\n", console);
+    EXPECT_EQ("音声出力が見つかりません。smfplay --wav 出力.wav test.mid で曲をWAVファイルに書き出せます。\n", error);
 }
 
 struct renderer {

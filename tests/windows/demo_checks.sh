@@ -6,7 +6,8 @@
 #   no_device          wine has no MIDI device: test.mid, the start and open-failure texts, status 0
 #   winmm_double       a copy of the program beside the winmm.dll double: also the position display,
 #                      the end text, and the device calls in order
-#   unwritable_folder  a folder named test.mid is in the way: the file-open failure text, status 1
+#   unwritable_folder  a folder named test.mid is in the way: the file-open failure text on
+#                      standard error, nothing on standard output, status 1
 # Output is compared byte for byte: CP932 texts, and "\n" written as "\r\n" by the text-mode stdout.
 set -euo pipefail
 check=$1 demo=$(realpath "$2") winmm=$(realpath "$3")
@@ -80,8 +81,9 @@ unwritable_folder)
   mkdir -p "$work/run/test.mid"
   run_demo "$work/run" "$demo"
   [ "$status" -eq 1 ] || fail "status $status, expected 1"
-  expect_text 'ファイルオープンに失敗しました\r\n' "$work/expected.out"
-  cmp -s "$work/out" "$work/expected.out" || fail "output differs from the expected CP932 text"
+  expect_text 'ファイルオープンに失敗しました\r\n' "$work/expected.err"
+  cmp -s "$work/err" "$work/expected.err" || fail "standard error differs from the expected CP932 text"
+  [ ! -s "$work/out" ] || fail "the failure went to standard output"
   ;;
 
 *)

@@ -196,7 +196,14 @@ TEST(SongFileArguments, NullPathIsRefused)
 TEST(SongFileDeathTest, UnopenableFileEndsTheProcessWithItsMessage)
 {
     std::string path = temp_path("no/such/folder/test.mid");
-    EXPECT_EXIT(smf_open(path.c_str()), ::testing::ExitedWithCode(1), "");
+#ifdef _WIN32
+    // In code page 932 the text holds 0x5B ('['), which GoogleTest's simple regex would misread;
+    // the Windows demo checks compare its bytes on standard error instead.
+    const char *on_stderr = "";
+#else
+    const char *on_stderr = "^ファイルオープンに失敗しました\n$";
+#endif
+    EXPECT_EXIT(smf_open(path.c_str()), ::testing::ExitedWithCode(1), on_stderr);
 }
 
 // A program's opener: the same writer where smf_open succeeds, a reason and nothing else where

@@ -29,6 +29,10 @@ struct alsa_port final : byte_device {
     snd_seq_t *seq = nullptr;
     snd_midi_event_t *coder = nullptr;  // turns channel messages into sequencer events
     int port = -1;
+    // The receiving port may go (its client ends) while we play into it: the sequencer then drops
+    // our connection and delivers to no one. Looked at now and then, not on every message.
+    std::chrono::steady_clock::time_point looked{};
+    bool unplugged = false;
     std::mutex lock;
 
     ~alsa_port() override
@@ -44,6 +48,8 @@ struct alsa_port final : byte_device {
         if (length == 0)
             return false;
         std::lock_guard<std::mutex> hold(lock);
+        if (receiver_gone())
+            return false;
         // A system exclusive message, or bytes that continue one (an F7 escape's body), go as
         // they are; anything else is one or more whole messages.
         if (bytes[0] == 0xF0 || !(bytes[0] & 0x80))
@@ -79,6 +85,25 @@ struct alsa_port final : byte_device {
                 return false;
         }
         return true;
+    }
+
+    // True once our port has no subscriber left: the receiver went away.
+    bool receiver_gone()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (unplugged || now - looked < std::chrono::milliseconds(100))
+            return unplugged;
+        looked = now;
+        snd_seq_query_subscribe_t *query = nullptr;
+        if (snd_seq_query_subscribe_malloc(&query) < 0)
+            return false;
+        snd_seq_addr_t self = {static_cast<unsigned char>(snd_seq_client_id(seq)), static_cast<unsigned char>(port)};
+        snd_seq_query_subscribe_set_root(query, &self);
+        snd_seq_query_subscribe_set_type(query, SND_SEQ_QUERY_SUBS_READ);
+        snd_seq_query_subscribe_set_index(query, 0);
+        unplugged = snd_seq_query_port_subscribers(seq, query) < 0;
+        snd_seq_query_subscribe_free(query);
+        return unplugged;
     }
 
     // Straight to the port's subscribers, now.

@@ -78,6 +78,11 @@ struct synth_device final : byte_device {
     }
 
     clock *own_clock() override { return render_at_once ? fast_render_clock(render_at_once.get()) : nullptr; }
+
+    std::string failure_detail() override
+    {
+        return render_at_once ? fast_render_failure(render_at_once.get()) : std::string();
+    }
 };
 
 std::unique_ptr<device> fail(open_failure *failure, int why, std::string detail = std::string())
@@ -115,7 +120,7 @@ std::unique_ptr<device> open_synth(unsigned index, const open_request &request, 
         if (readable)
             std::fclose(readable);
         return fail(failure, OPEN_NO_SOUNDFONT,
-                    readable ? std::string(soundfont) + ": not a SoundFont (SF2) file" : file_error(soundfont, error));
+                    readable ? std::string(soundfont) + ": SoundFont (SF2) ファイルではありません" : file_error(soundfont, error));
     }
 
     std::unique_ptr<synth_device> device(new (std::nothrow) synth_device);
@@ -139,13 +144,13 @@ std::unique_ptr<device> open_synth(unsigned index, const open_request &request, 
             return fail(failure, OPEN_NO_SOUND_OUTPUT);
     }
     if (fluid_synth_sfload(device->synth.get(), soundfont, 1) == FLUID_FAILED)
-        return fail(failure, OPEN_NO_SOUNDFONT, std::string(soundfont) + ": cannot be loaded");
+        return fail(failure, OPEN_NO_SOUNDFONT, std::string(soundfont) + ": 読み込めません");
     if (wav_path && !request.wav_real_time) {
-        errno = 0;
+        std::string error;
         device->render_at_once.reset(fast_render_start(device->synth.get(), sample_rate, wav_path, request.wav_append,
-                                                       request.playback_clock->now_us()));
+                                                       request.playback_clock->now_us(), request.wav_limit, &error));
         if (!device->render_at_once)
-            return fail(failure, OPEN_FILE_NOT_CREATED, file_error(wav_path, errno));
+            return fail(failure, OPEN_FILE_NOT_CREATED, error);
     } else if (wav_path) {
         errno = 0;
         device->render.reset(wav_render_start(device->synth.get(), sample_rate, wav_path));

@@ -68,7 +68,7 @@ int64_t frame_at(const wav_render *render, int64_t ns)
 void render_to(wav_render *render, int64_t frame)
 {
     int16_t samples[piece_frames * 2];
-    while (render->rendered < frame) {
+    while (render->rendered < frame && !render->wav.failed) {
         int count = static_cast<int>(std::min(frame - render->rendered, piece_frames));
         fluid_synth_write_s16(render->synth, count, samples, 0, 2, samples, 1, 2);
         wav_append(&render->wav, samples, static_cast<uint32_t>(count));

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "../port_clients.h"
+#include "jack_calls.h"
 
 namespace smf {
 
@@ -30,18 +31,17 @@ void list_jack_ports(std::vector<std::string> *names)
     quiet_jack quiet;
     // Never starting a server: with none running this fails at once.
     const std::string client = new_client_name() + "_list";
-    jack_status_t status;
-    jack_client_t *lister = jack_client_open(client.c_str(), JackNoStartServer, &status);
+    jack_client_t *lister = open_client_bounded(client);
     if (!lister)
         return;
     try {
         for (const std::string &port : jack_midi_inputs(lister))
             names->push_back(port + jack_name_suffix);
     } catch (const std::bad_alloc &) {
-        jack_client_close(lister);
+        close_client_bounded(lister, nullptr, true);
         throw;
     }
-    jack_client_close(lister);
+    close_client_bounded(lister, nullptr, true);
 }
 
 }  // namespace smf

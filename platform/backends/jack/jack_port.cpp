@@ -32,6 +32,7 @@
 #include "../../devices.h"
 #include "../byte_device.h"
 #include "../port_clients.h"
+#include "jack_calls.h"
 #include "jack_inputs.h"
 
 namespace smf {
@@ -56,6 +57,10 @@ struct port_shared {
     jack_ringbuffer_t *ring = nullptr;
     std::atomic<uint64_t> cycles{0};
     std::atomic<bool> gone{false};
+    // The receiving port went away (its client ended or the connection was broken): the server
+    // tells us at once, where the graph a send looks at follows only once the server has dropped it.
+    std::atomic<bool> unplugged{false};
+    std::atomic<bool> connected{false};  // the connection to the receiver has been made
     std::atomic<size_t> largest{0};  // the longest message one period's buffer takes
 
     ~port_shared()
@@ -80,8 +85,11 @@ struct jack_port final : byte_device {
     bool stalled = false;              // a send gave up while the count stood at stalled_cycle
     uint64_t stalled_cycle = 0;
 
+    std::string refusal;               // why the last message was refused, for the program to say
+
     ~jack_port() override;
     bool send_bytes(const uint8_t *bytes, size_t length, due_time due) override;
+    std::string failure_detail() override { return refusal; }
 };
 
 // Frames compared across the wrap of the server's 32-bit frame counter.
@@ -130,6 +138,19 @@ void note_shutdown(void *arg)
     static_cast<port_shared *>(arg)->gone.store(true);
 }
 
+// A connection of our port made or broken: once made, its breaking means the receiver is gone.
+void note_connection(jack_port_id_t a, jack_port_id_t b, int made, void *arg)
+{
+    port_shared &s = *static_cast<port_shared *>(arg);
+    // Called on the client's notification thread, where asking the client is allowed.
+    if (jack_port_by_id(s.client, a) != s.port && jack_port_by_id(s.client, b) != s.port)
+        return;
+    if (made)
+        s.connected.store(true);
+    else if (s.connected.load())
+        s.unplugged.store(true);
+}
+
 // Waits until need bytes fit in the ring; false when the server is gone or runs no cycles
 // within the bound, and at once while the count still stands where a send last gave up.
 bool wait_for_room(jack_port &device, size_t need)
@@ -169,12 +190,17 @@ bool jack_port::send_bytes(const uint8_t *bytes, size_t length, due_time due)
 {
     port_shared &s = *shared;
     // A message longer than one period's buffer holds cannot leave whole.
-    if (length == 0 || length > s.largest.load(std::memory_order_relaxed))
+    const size_t largest = s.largest.load(std::memory_order_relaxed);
+    if (length == 0 || length > largest) {
+        std::lock_guard<std::mutex> hold(lock);
+        refusal = "JACK: " + std::to_string(length) + " バイトのメッセージは送れません (1 イベントは " +
+                  std::to_string(largest) + " バイトまで)";
         return false;
+    }
     const size_t need = sizeof(queued) + length;
     std::lock_guard<std::mutex> hold(lock);
     // Nothing goes into a port that no longer leads anywhere.
-    if (s.gone.load() || jack_port_connected(s.port) <= 0)
+    if (s.gone.load() || s.unplugged.load() || jack_port_connected(s.port) <= 0)
         return false;
     if (!wait_for_room(*this, need))
         return false;
@@ -192,16 +218,6 @@ bool jack_port::send_bytes(const uint8_t *bytes, size_t length, due_time due)
     jack_ringbuffer_write(s.ring, reinterpret_cast<const char *>(&head), sizeof head);
     jack_ringbuffer_write(s.ring, reinterpret_cast<const char *>(bytes), length);
     return true;
-}
-
-void close_client(port_shared &s)
-{
-    quiet_jack quiet;
-    if (s.client) {
-        jack_deactivate(s.client);
-        jack_client_close(s.client);
-        s.client = nullptr;
-    }
 }
 
 // True when the server ran its cycles until every queued message had left and the receiver had
@@ -226,24 +242,17 @@ bool let_queue_drain(const port_shared &s, std::chrono::milliseconds bound)
     return false;
 }
 
+// The shared part is freed once the client is closed, on the closing thread: its callbacks may run
+// until then. A client whose server ran no cycle within the bound is not waited for at all.
 jack_port::~jack_port()
 {
     std::unique_ptr<port_shared> open = std::move(shared);
     if (!open)
         return;
-    if (active && !let_queue_drain(*open, bound)) {
-        port_shared *handed = open.release();
-        try {
-            std::thread([handed] {
-                close_client(*handed);
-                delete handed;
-            }).detach();
-            return;
-        } catch (const std::system_error &) {
-            open.reset(handed);  // no thread to be had: close here, however long it takes
-        }
-    }
-    close_client(*open);
+    const bool drained = !active || let_queue_drain(*open, bound);
+    jack_client_t *client = open->client;
+    port_shared *handed = open.release();
+    close_client_bounded(client, [handed] { delete handed; }, drained);
 }
 
 // The name of the index-th MIDI input of the server (an output for us), or "" when there is none.
@@ -295,8 +304,7 @@ std::unique_ptr<device> open_jack_port(unsigned index, const open_request &reque
     failure->why = OPEN_NO_SUCH_DEVICE;
     // Asking for a server that runs, never starting one.
     const std::string client = new_client_name();
-    jack_status_t status;
-    s.client = jack_client_open(client.c_str(), JackNoStartServer, &status);
+    s.client = open_client_bounded(client);
     if (!s.client)
         return nullptr;
     const std::string target = nth_input(s.client, index);
@@ -315,6 +323,7 @@ std::unique_ptr<device> open_jack_port(unsigned index, const open_request &reque
         return nullptr;
     jack_set_process_callback(s.client, on_cycle, &s);
     jack_on_shutdown(s.client, note_shutdown, &s);
+    jack_set_port_connect_callback(s.client, note_connection, &s);
     if (jack_activate(s.client) != 0)
         return nullptr;
     device->active = true;

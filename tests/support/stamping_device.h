@@ -1,8 +1,8 @@
 // A device around the real one that tells a probe what the player does with it: the opening, each
 // reset, each short message just before it is handed on. The player and the backend are the
 // library's own; the probe plays through play_song with this opener.
-#ifndef BENCH_STAMPING_DEVICE_H
-#define BENCH_STAMPING_DEVICE_H
+#ifndef TESTS_SUPPORT_STAMPING_DEVICE_H
+#define TESTS_SUPPORT_STAMPING_DEVICE_H
 
 #include <cstdint>
 #include <memory>

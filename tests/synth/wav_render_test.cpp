@@ -1,0 +1,129 @@
+// Rendering device 0 into a WAV file as fast as it goes: a stop ends it during the longest gap,
+// a failed write ends it at once with the system's words, a song longer than the limit stops at
+// the limit, and a file past the RIFF limit of 4 GiB is written as RF64 (checked on a sparse file
+// by libsndfile, which reads the header alone where sox reads the whole file).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include <sndfile.h>
+
+#include "list_builder.h"
+#include "listening.h"
+#include "smf_player.h"
+#include "smf_writer.h"
+#include "temp_files.h"
+#include "wav_file.h"
+
+namespace {
+
+// A note, then a gap of days (the slowest tempo, the longest delta), then another note.
+smf_writer *song_with_a_gap_of_days()
+{
+    smf_writer *song = smf::list_new();
+    const uint8_t slowest[6] = {0xFF, 0x51, 0x03, 0xFF, 0xFF, 0xFF};
+    const uint8_t on[3] = {0x90, 60, 100}, off[3] = {0x80, 60, 0};
+    smf::list_append(song, 0, slowest, 6);
+    smf::list_append(song, 0, on, 3);
+    smf::list_append(song, 48, off, 3);
+    smf::list_append(song, SMF_MAX_DELTA, on, 3);
+    return song;
+}
+
+// A limit of ten minutes keeps a rendering that missed its stop from filling the disk.
+int render(smf_writer *song, const std::string &wav, smf_playback *request)
+{
+    smf_playback_init(request);
+    request->quiet = 1;
+    request->wav_path = wav.c_str();
+    request->wav_limit = 600;
+    return smf_play_with(song, request);
+}
+
+TEST(WavRender, AStopEndsTheRenderingOfAGapOfDays)
+{
+    const std::string wav = temp_path("gap.wav");
+    smf_writer *song = song_with_a_gap_of_days();
+    smf_playback request;
+    smf_playback_init(&request);
+    std::thread stopper([&request] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        smf_playback_stop(&request);
+    });
+    EXPECT_EQ(SMF_PLAY_STOPPED, render(song, wav, &request));
+    stopper.join();
+    // A consistent file holding what was rendered up to the stop: seconds, not days.
+    double rendered_ms = length_ms(wav);
+    EXPECT_GT(rendered_ms, 50.0);
+    EXPECT_LT(rendered_ms, 3600.0 * 1000);
+    std::remove(wav.c_str());
+    smf_close(song);
+}
+
+TEST(WavRender, AFailedWriteEndsTheRenderingWithTheSystemsWords)
+{
+    smf_writer *song = song_with_a_gap_of_days();
+    smf_playback request;
+    EXPECT_EQ(SMF_PLAY_DEVICE_LOST, render(song, "/dev/full", &request));
+    EXPECT_NE(std::string::npos, std::string(request.device_detail).find("/dev/full: No space left on device"))
+        << request.device_detail;
+    smf_close(song);
+}
+
+TEST(WavRender, ASongLongerThanTheLimitStopsThere)
+{
+    const std::string wav = temp_path("limited.wav");
+    smf_writer *song = song_with_a_gap_of_days();
+    smf_playback request;
+    smf_playback_init(&request);
+    request.quiet = 1;
+    request.wav_path = wav.c_str();
+    request.wav_limit = 2.0;
+    EXPECT_EQ(SMF_PLAY_DEVICE_LOST, smf_play_with(song, &request));
+    EXPECT_NE(std::string::npos, std::string(request.device_detail).find("上限 2 秒")) << request.device_detail;
+    EXPECT_NEAR(2000.0, length_ms(wav), 20.0);  // the limit, and the short tail after the silencing
+    std::remove(wav.c_str());
+    smf_close(song);
+}
+
+struct header_case {
+    const char *what;
+    uint64_t frames;
+    int container;  // as libsndfile reads it
+};
+
+TEST(WavFile, PastTheRiffLimitTheFileIsRf64)
+{
+    const header_case cases[] = {
+        {"just under 4 GiB: RIFF", (0xFFFFFFFFull - 72) / 4, SF_FORMAT_WAV},
+        {"just over: RF64", (0xFFFFFFFFull - 72) / 4 + 1, SF_FORMAT_RF64},
+        {"seven hours", 7ull * 3600 * 44100, SF_FORMAT_RF64},
+    };
+    for (const header_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = temp_path("big.wav");
+        smf::wav_file wav;
+        ASSERT_TRUE(smf::wav_begin(&wav, path.c_str(), 44100));
+        // The last frame written where a sound of that length ends; the rest is a hole.
+        const int16_t last[2] = {1, -1};
+        ASSERT_EQ(0, fseeko(wav.file, smf::wav_header_size + static_cast<off_t>((c.frames - 1) * 4), SEEK_SET));
+        wav.frames = c.frames - 1;
+        ASSERT_TRUE(smf::wav_append(&wav, last, 1));
+        ASSERT_TRUE(smf::wav_finish(&wav));
+        SF_INFO info = {};
+        SNDFILE *read = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_NE(nullptr, read) << sf_strerror(nullptr);
+        EXPECT_EQ(c.frames, static_cast<uint64_t>(info.frames));
+        EXPECT_EQ(c.container, info.format & SF_FORMAT_TYPEMASK);
+        EXPECT_EQ(SF_FORMAT_PCM_16, info.format & SF_FORMAT_SUBMASK);
+        EXPECT_EQ(2, info.channels);
+        EXPECT_EQ(44100, info.samplerate);
+        sf_close(read);
+        std::remove(path.c_str());
+    }
+}
+
+}  // namespace
