@@ -28,6 +28,7 @@ struct playback {
     double position;          // seconds of song time up to and including the current event
     const int *stop;          // a program's stop request for this playback, or null
     bool quiet;               // print nothing
+    bool hide_position;       // print no position display
     bool flush;               // standard output is a terminal: each text is flushed at once
     int ending;               // SMF_PLAY_* once playback ends early
     smf_player *control;      // requests from other threads (pause, seek, tempo), or null

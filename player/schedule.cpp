@@ -89,6 +89,8 @@ struct run {
 
 void show_position(const playback *state, double position)
 {
+    if (state->hide_position)
+        return;
     char text[64];
     say(state, "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b%s", format_position(text, sizeof text, position));
 }
@@ -515,6 +517,7 @@ int play(const smf_writer *writer, smf_playback *request, const player_setup &se
         return SMF_PLAY_NO_SONG;
     playback state{};
     state.quiet = request->quiet != 0;
+    state.hide_position = request->hide_position != 0;
     state.flush = output_is_terminal();
     state.stop = &request->stop;
     state.clock = setup.timing;
@@ -659,6 +662,7 @@ void smf_playback_init(smf_playback *playback)
     playback->progress_context = nullptr;
     playback->text = nullptr;
     playback->text_context = nullptr;
+    playback->hide_position = 0;
 }
 
 void smf_playback_stop(smf_playback *playback)

@@ -86,10 +86,13 @@ typedef struct smf_playback {
     // target are not reported. Null: no calls.
     void (*text)(void *context, int type, const char *bytes, unsigned length);
     void *text_context;
+    // Non-zero: the position display is left out, for a program that shows the position itself
+    // (from the progress callback); the other texts are printed as always unless quiet.
+    int hide_position;
 } smf_playback;
 
 // Start 0.0, device 0 on the speakers with the soundfont found, console output on, no stop
-// requested, no failure, tempo 1, played once, no callbacks.
+// requested, no failure, tempo 1, played once, no callbacks, the position displayed.
 SMF_API void smf_playback_init(smf_playback *playback);
 
 // Plays writer's list as smf_play does (the same schedule, display and texts unless quiet) and
