@@ -184,7 +184,8 @@ bool take_key(key pressed, smf_player *player, screen &s, song_choice *choice)
     case KEY_FORWARD: {
         double to = smf_player_position(player) + (pressed == KEY_BACK ? -seek_step : seek_step);
         std::lock_guard<std::mutex> hold(s.lock);
-        end_lyric_line(s);  // what was being sung belongs to the place left
+        if (s.lyric_type)
+            end_lyric_line(s);  // what was being sung belongs to the place left
         smf_player_seek(player, to < 0 ? 0 : to);
         return true;
     }
