@@ -76,7 +76,7 @@ int play_files(const smfplay_options &options, unsigned device_id, bool keys)
             continue;
         }
         // A rendering of days would fill the disk: refused before it starts.
-        const double length = song_seconds(song);
+        const double length = song_seconds(song) * options.loops;  // at most: a marked loop repeats a part
         if (!options.wav.empty() && length > options.wav_limit) {
             std::fflush(stdout);
             std::fprintf(stderr, "%s: 曲の長さ %s が WAV 書き出しの上限 %s を超えるため書き出しません"

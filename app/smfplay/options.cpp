@@ -177,6 +177,10 @@ int parse_options(const std::vector<std::string> &arguments, smfplay_options *op
         *error = "--wav はデバイス0 (内蔵シンセサイザー) の音を書き出します: -d と一緒には使えません";
         return OPTIONS_BAD;
     }
+    if (!options->wav.empty() && options->loops == 0) {
+        *error = "--wav には回数なしの --loop は使えません (止めるまで続く曲は書き出せません)";
+        return OPTIONS_BAD;
+    }
     if (options->files.empty() && !options->list && !options->help) {
         *error = "再生するファイルを指定してください";
         return OPTIONS_BAD;

@@ -90,6 +90,8 @@ TEST(SmfplayOptions, TempoLoopAndLyrics)
         {{"--loop=0", "a.mid"}, OPTIONS_BAD, 1.0, 1, false, {}},
         {{"--loop=x", "a.mid"}, OPTIONS_BAD, 1.0, 1, false, {}},
         {{"--loops", "a.mid"}, OPTIONS_BAD, 1.0, 1, false, {}},
+        {{"--wav", "o.wav", "--loop", "a.mid"}, OPTIONS_BAD, 1.0, 1, false, {}},  // a WAV file without end
+        {{"--wav", "o.wav", "--loop", "2", "a.mid"}, OPTIONS_OK, 1.0, 2, false, {"a.mid"}},
     };
     for (const auto &c : cases) {
         std::string joined;
