@@ -565,7 +565,6 @@ int play(const smf_writer *writer, smf_playback *request, const player_setup &se
     r.end = song_end(writer->head, nullptr);
     r.progress = request->progress;
     r.progress_context = request->progress_context;
-    r.line.anchor_ms = state.clock->now_ms();
     if (control) {
         std::lock_guard<std::mutex> hold(control->lock);
         r.line.scale = control->scale;
@@ -574,6 +573,8 @@ int play(const smf_writer *writer, smf_playback *request, const player_setup &se
     } else {
         r.line.scale = scale_of(request->tempo);
     }
+    // The song's start is the clock's reading right before the reset, as it always was.
+    r.line.anchor_ms = state.clock->now_ms();
     r.due_ms = r.line.anchor_ms;
     state.device->reset();
     state.tempo = 500000;
