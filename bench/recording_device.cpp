@@ -75,3 +75,8 @@ int recording_play(const smf_writer *writer)
     request.quiet = 1;
     return smf::play_song(writer, &request, {&smf::system_clock(), open_recording, nullptr});
 }
+
+int recording_play_with(const smf_writer *writer, smf_playback *request, smf_player *player)
+{
+    return smf::play_song(writer, request, {&smf::system_clock(), open_recording, nullptr}, player);
+}

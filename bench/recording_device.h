@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "device.h"
+#include "smf_player.h"
 #include "smf_writer.h"
 
 struct recording {
@@ -19,6 +20,10 @@ struct recording {
 
 // Plays writer from its start on the recording device, on the system's clock, quietly.
 int recording_play(const smf_writer *writer);
+
+// The same with the caller's request (a progress callback, a tempo) and, unless null, under a
+// player's control (smf::player_create).
+int recording_play_with(const smf_writer *writer, smf_playback *request, smf_player *player);
 
 // A recording device of its own, for a benchmark that plays through smf::play_song itself:
 // on_reset (may be null) is called at each reset.

@@ -11,7 +11,11 @@
 // effective set, RLIMIT_RTPRIO at 0) and allowed (the player asks for it itself; the
 // alternative's loop is raised the same way). Several repetitions, since one run can catch a
 // host stall.
+// With --callback K the mixed song is played K times each way: with no callback, with a progress
+// callback (it formats the position as text), and with the callback under a player's control;
+// the three in turn, so that they share whatever load the machine has.
 // Usage: timing_bench [--events N] [--long-minutes M] [--out FOLDER] [--load N] [--repeat K]
+//                     [--callback K]
 // (without --repeat the mixed song is played once, as the player schedules itself by default)
 #include <algorithm>
 #include <cmath>
@@ -31,6 +35,8 @@
 #include <unistd.h>
 
 #include "bench_songs.h"
+#include "control.h"
+#include "play_song.h"
 #include "realtime.h"
 #include "recording_device.h"
 #include "smf_player.h"
@@ -65,12 +71,43 @@ struct run_result {
     double cpu_share;
 };
 
-run_result play_with_player(const song_plan &plan)
+// How the player is asked to play: as smf_play_with does by default, with a progress callback,
+// or with the callback and under a player's control (smf_player_start's way, without calls).
+enum progress_way { NO_CALLBACK, WITH_CALLBACK, WITH_CALLBACK_AND_CONTROL };
+const char *const way_names[] = {"no callback", "progress callback", "callback + controls"};
+
+// What a program's callback would do: the position as the display's text.
+struct progress_seen {
+    long calls = 0;
+    char text[64];
+};
+
+void on_progress(void *context, double position)
+{
+    progress_seen *seen = static_cast<progress_seen *>(context);
+    ++seen->calls;
+    std::snprintf(seen->text, sizeof seen->text, "%d:%02d.%d", static_cast<int>(position) / 60,
+                  static_cast<int>(position) % 60, static_cast<int>(position * 10) % 10);
+}
+
+run_result play_with_player(const song_plan &plan, progress_way way = NO_CALLBACK, long *calls = nullptr)
 {
     recording_clear();
+    smf_playback request;
+    smf_playback_init(&request);
+    request.quiet = 1;
+    progress_seen seen;
+    if (way != NO_CALLBACK) {
+        request.progress = on_progress;
+        request.progress_context = &seen;
+    }
+    smf_player *player = way == WITH_CALLBACK_AND_CONTROL ? smf::player_create(plan.writer, &request) : nullptr;
     double cpu0 = cpu_seconds();
     int64_t wall0 = monotonic_ns();
-    recording_play(plan.writer);
+    recording_play_with(plan.writer, &request, player);
+    smf_player_free(player);
+    if (calls)
+        *calls = seen.calls;
     double wall = (monotonic_ns() - wall0) / 1e9;
     run_result r{{}, {}, (cpu_seconds() - cpu0) / wall};
     const recording &rec = recording_now();
@@ -349,6 +386,34 @@ void run_conditions(song_plan plan, int load, int repeat)
     song_close(plan);
 }
 
+// The mixed song played with no callback, with a progress callback, and with the callback under
+// a player's control, in turn in each repetition: the same load for all three.
+void run_callbacks(song_plan plan, int repeat)
+{
+    double length_s = plan.exact_ns.empty() ? 0 : plan.exact_ns.back() / 1e9;
+    std::fprintf(report, "\n%s song, %zu messages over %.1f s: a progress callback set beside none, same run;"
+                         " %d repetitions\n", plan.name.c_str(), plan.exact_ns.size(), length_s, repeat);
+    std::fprintf(report, "  arrival after the due millisecond, us; cpu = share of a core of the playing thread\n");
+    std::fprintf(report, "  %-3s %-22s %9s %9s %9s %9s %9s %7s %7s\n", "rep", "way", "median", "p99", "p99.9",
+                 "max", "min", "calls", "cpu %");
+    std::vector<std::vector<double>> all(3);
+    for (int k = 1; k <= repeat; ++k) {
+        for (int way = NO_CALLBACK; way <= WITH_CALLBACK_AND_CONTROL; ++way) {
+            long calls = 0;
+            run_result r = play_with_player(plan, static_cast<progress_way>(way), &calls);
+            stats st = summarize(r.vs_target_us);
+            all[way].insert(all[way].end(), r.vs_target_us.begin(), r.vs_target_us.end());
+            std::fprintf(report, "  %-3d %-22s %9.1f %9.1f %9.1f %9.1f %9.1f %7ld %7.2f\n", k, way_names[way],
+                         st.median_us, st.p99_us, st.p999_us, st.max_us, st.min_us, calls, r.cpu_share * 100);
+            std::fflush(report);
+        }
+    }
+    std::fprintf(report, "  all repetitions together:\n");
+    for (int way = NO_CALLBACK; way <= WITH_CALLBACK_AND_CONTROL; ++way)
+        print_stats(way_names[way], summarize(all[way]));
+    song_close(plan);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -357,6 +422,7 @@ int main(int argc, char **argv)
     int long_minutes = 10;
     int load = 2;
     int repeat = 0;  // 0: the mixed song once, as it plays by default, with its histogram
+    int callback = 0;  // repetitions of the mixed song with and without a progress callback
     std::string folder = ".";
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--events")) events = std::atoi(argv[i + 1]);
@@ -364,13 +430,16 @@ int main(int argc, char **argv)
         else if (!std::strcmp(argv[i], "--out")) folder = argv[i + 1];
         else if (!std::strcmp(argv[i], "--load")) load = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--repeat")) repeat = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--callback")) callback = std::atoi(argv[i + 1]);
     }
     // The player's console texts go nowhere; the report goes to the original standard output.
     report = fdopen(dup(fileno(stdout)), "w");
     if (!report || !std::freopen("/dev/null", "w", stdout))
         return 1;
     std::fprintf(report, "timing: arrival at the device minus target, real clock and Sleep; seed 20261212\n");
-    if (events > 0 && repeat > 0)
+    if (events > 0 && callback > 0)
+        run_callbacks(mixed_song(events), callback);
+    else if (events > 0 && repeat > 0)
         run_conditions(mixed_song(events), load < 0 ? 0 : load, repeat);
     else if (events > 0)
         run_song(mixed_song(events), folder);

@@ -5,9 +5,29 @@
 #ifndef PLATFORM_CLOCK_H
 #define PLATFORM_CLOCK_H
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 namespace smf {
+
+// Lets another thread end the playing thread's sleep at once: the controls of a running playback
+// (pause, seek, tempo) take effect when they are asked for, not when the gap being slept is over.
+struct wakeup {
+    std::mutex lock;
+    std::condition_variable raised_changed;
+    bool raised = false;
+
+    // From any thread. A sleep that begins after it and before it is taken ends at once too.
+    void raise()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            raised = true;
+        }
+        raised_changed.notify_all();
+    }
+};
 
 struct clock {
     virtual ~clock() = default;
@@ -24,6 +44,10 @@ struct clock {
 
     // True once a stop is requested: *stop non-zero, or an interrupt caught (stop_seen).
     virtual bool stop_requested(const int *stop);
+
+    // sleep_ms that also ends as soon as wake is raised, lowering it again. A clock whose sleeps
+    // cannot be cut short (a rendering's virtual time, which passes at once) sleeps them out.
+    virtual void sleep_or_wake(uint32_t ms, const int *stop, wakeup *wake) { (void)wake; sleep_ms(ms, stop); }
 
     // Held by the playing thread for the length of a playback, the device's opening and closing
     // included: a finer timer (Windows' 1 ms period, a minimal timer slack on Linux).
@@ -42,6 +66,11 @@ clock &system_clock();
 
 // True once a stop is requested: *stop non-zero, or an interrupt caught by catch_interrupts.
 bool stop_seen(const int *stop);
+
+// sleep_or_wake for the system's clocks: waits on wake until timing has passed ms, looking at the
+// stop request every 10 ms (an interrupt is seen within 10 ms, not at once as in sleep_ms).
+// Without a wakeup it is timing.sleep_ms.
+void wakeable_sleep(clock &timing, uint32_t ms, const int *stop, wakeup *wake);
 
 inline bool clock::stop_requested(const int *stop)
 {

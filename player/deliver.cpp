@@ -23,6 +23,12 @@ delivery_outcome follow_meta(playback *state, const smf_event *event)
 {
     if (event->data1 == 0x2F)
         return DELIVERY_END_OF_TRACK;
+    if (state->text && event->data1 >= 0x01 && event->data1 <= 0x0F && state->start <= state->position) {
+        const uint8_t *bytes;
+        uint32_t count;
+        if (meta_text(event, &bytes, &count))
+            state->text(state->text_context, event->data1, reinterpret_cast<const char *>(bytes), count);
+    }
     // A set-tempo record always carries three bytes in extra; one without extra is malformed and
     // leaves the tempo as it is.
     if (event->data1 == 0x51 && event->extra)
@@ -108,6 +114,21 @@ bool long_record_body(const smf_event *event, sysex_body *body)
     return true;
 }
 
+// What the device sounds after a channel message: notes on, and each channel's damper pedal.
+void note_sent(playback *state, uint32_t message)
+{
+    uint8_t kind = message & 0xF0;
+    uint8_t channel = message & 0x0F;
+    uint8_t data1 = (message >> 8) & 0x7F;
+    uint8_t data2 = (message >> 16) & 0x7F;
+    if (kind == 0x90 || kind == 0x80)
+        state->sounding[channel][data1] = kind == 0x90 && data2 > 0;
+    else if (kind == 0xB0 && data1 == 64) {
+        state->sustain[channel] = data2;
+        state->lifted[channel] = false;
+    }
+}
+
 // An event the player cannot send: a status from 0xF1 to 0xFE, or a system exclusive record
 // whose length cannot be read.
 delivery_outcome unsupported_event(playback *state)
@@ -184,6 +205,8 @@ delivery_outcome deliver_event(playback *state, const smf_event *event)
         if (chased_kind(status) || state->start <= state->position) {
             uint32_t message = status | (event->data1 << 8) | (event->data2 << 16);
             int sent = state->device->send_short(message, state->due_ms);
+            if (status >= 0x80)
+                note_sent(state, message);
             // Other results are passed over, but a device that is gone will take nothing more:
             // playing on in silence would only hide that.
             if (sent == smf::DEVICE_GONE) {
@@ -197,6 +220,57 @@ delivery_outcome deliver_event(playback *state, const smf_event *event)
     if (status == 0xF0 || status == 0xF7)
         return send_sysex(state, event);
     return unsupported_event(state);
+}
+
+bool meta_text(const smf_event *event, const uint8_t **bytes, uint32_t *count)
+{
+    // FF, the type, the length as a variable-length quantity from byte 2, the text: a record of
+    // up to six bytes holds at most three of it in extra, a longer one all of it.
+    uint32_t held = event->length > 0 ? event->length : (event->extra ? 6 : 3);
+    uint32_t declared = 0;
+    uint32_t at = 2;
+    for (;;) {
+        if (at >= held || at > 5 || (at >= 3 && !event->extra))
+            return false;
+        uint8_t byte = record_byte(event, at++);
+        declared = (declared << 7) | (byte & 0x7F);
+        if (!(byte & 0x80))
+            break;
+    }
+    uint32_t available = held - at;
+    *count = declared < available ? declared : available;
+    *bytes = event->extra ? event->extra + (at - 3) : nullptr;
+    if (!*bytes)
+        *count = 0;
+    return true;
+}
+
+void silence(playback *state, bool keep_pedals)
+{
+    uint32_t now = state->clock->now_ms();
+    for (uint32_t channel = 0; channel < 16; ++channel)
+        for (uint32_t key = 0; key < 128; ++key)
+            if (state->sounding[channel][key]) {
+                state->device->send_short(0x80 | channel | key << 8, now);
+                state->sounding[channel][key] = false;
+            }
+    for (uint32_t channel = 0; channel < 16; ++channel) {
+        if (state->sustain[channel] >= 64 && !state->lifted[channel])
+            state->device->send_short(0xB0 | channel | 64 << 8, now);
+        state->lifted[channel] = keep_pedals && state->sustain[channel] >= 64;
+        if (!keep_pedals)
+            state->sustain[channel] = 0;
+    }
+}
+
+void restore_pedals(playback *state)
+{
+    uint32_t now = state->clock->now_ms();
+    for (uint32_t channel = 0; channel < 16; ++channel)
+        if (state->lifted[channel]) {
+            state->device->send_short(0xB0 | channel | 64 << 8 | uint32_t{state->sustain[channel]} << 16, now);
+            state->lifted[channel] = false;
+        }
 }
 
 }  // namespace smf

@@ -19,7 +19,13 @@ struct player_setup {
     void *context;
 };
 
-int play_song(const smf_writer *writer, smf_playback *request, const player_setup &setup);
+// Plays on the calling thread. With a player, under its control: what other threads ask of it
+// is taken up while playing, and it is marked ended (with how) on return.
+int play_song(const smf_writer *writer, smf_playback *request, const player_setup &setup,
+              smf_player *control = nullptr);
+
+// The system's clock and the registry's devices, as smf_play_with plays on them.
+player_setup system_setup();
 
 }  // namespace smf
 

@@ -43,8 +43,8 @@ enum {
 };
 
 // What one playback is asked to do, and how another thread stops it. Fill it with
-// smf_playback_init, set what differs, hand it to smf_play_with. The fields after stop came with
-// version 1.2.
+// smf_playback_init, set what differs, hand it to smf_play_with or smf_player_start. The fields
+// after stop came with version 1.2.
 typedef struct smf_playback {
     double start;        // seconds into the song, as smf_play's start
     unsigned device_id;  // as smf_play's device_id
@@ -63,10 +63,36 @@ typedef struct smf_playback {
     // SMF_PLAY_SYSEX_ERROR: the system's own words where it gave any (a file's name and its error,
     // a size limit), or "".
     char device_detail[256];
+    // How fast the song plays: 1 as written, 2 twice as fast; 0.25 to 4.0 (beyond: the nearest
+    // of the two; not a number: 1). smf_player_set_tempo changes it while playing.
+    double tempo;
+    // How many times the song is played; 0: until stopped. Where the song marks a loop (a marker
+    // or cue point "loopStart" and "loopEnd", ASCII case ignored, or controller 111 on any channel
+    // as a start), the part from the start mark to the end mark (or to the song's end) is what
+    // repeats: the part before it plays once, the part after it once after the last time. At
+    // each restart the sounding notes are turned off and the state at the loop's start is sent
+    // as for a start position; the loop's first event comes exactly when its end was due.
+    int loops;
+    // Called on the playing thread with the song's position in seconds: when the position
+    // reaches each multiple of 0.1 s (so at every change of the displayed h:mm:ss too), at the
+    // time it is due while waiting for an event, else right after the event that passed it;
+    // after a seek or a loop's restart, with the new position; at the end, with where it ended.
+    // It should return quickly: the next event waits for it. Null: no calls.
+    void (*progress)(void *context, double position);
+    void *progress_context;
+    // Called on the playing thread when a text meta event (types 0x01 to 0x0F: 0x01 text,
+    // 0x05 lyric, 0x06 marker, ...) is played, at its time; bytes are the text as the file holds
+    // it (any encoding, not terminated). Events passed over before a start position or a seek's
+    // target are not reported. Null: no calls.
+    void (*text)(void *context, int type, const char *bytes, unsigned length);
+    void *text_context;
+    // Non-zero: the position display is left out, for a program that shows the position itself
+    // (from the progress callback); the other texts are printed as always unless quiet.
+    int hide_position;
 } smf_playback;
 
 // Start 0.0, device 0 on the speakers with the soundfont found, console output on, no stop
-// requested, no failure.
+// requested, no failure, tempo 1, played once, no callbacks, the position displayed.
 SMF_API void smf_playback_init(smf_playback *playback);
 
 // Plays writer's list as smf_play does (the same schedule, display and texts unless quiet) and
@@ -82,6 +108,81 @@ SMF_API int smf_play_with(const smf_writer *writer, smf_playback *playback);
 // requested before smf_play_with begins makes it return at once after opening and silencing the
 // device; smf_playback_init clears it.
 SMF_API void smf_playback_stop(smf_playback *playback);
+
+// ---- Control while playing -----------------------------------------------------------------
+
+// The song's length in seconds at its own tempo, played once: where its playback ends (its
+// end-of-track event, or its last event). *last_event, unless last_event is null, receives the
+// time of the last message the device is sent (a channel or system exclusive message), 0 when
+// there is none. The list is only read. 0 for a null writer.
+SMF_API double smf_song_length(const smf_writer *writer, double *last_event);
+
+// A playback running on a thread of its own, made by smf_player_start.
+typedef struct smf_player smf_player;
+
+// Starts playing writer's list as smf_play_with does, on a new thread, and returns at once.
+// request is read as smf_play_with reads it and must stay (and writer's list unchanged) until
+// smf_player_wait has returned or smf_player_free; its stop field stops this playback too, and
+// open_failure and device_detail are filled in as smf_play_with fills them. Null when
+// writer or request is null or no thread could be started. Release it with smf_player_free.
+SMF_API smf_player *smf_player_start(const smf_writer *writer, smf_playback *request);
+
+// Waits for the playback to end and returns how it ended (SMF_PLAY_*); at once when it has.
+// SMF_PLAY_NO_SONG for a null player.
+SMF_API int smf_player_wait(smf_player *player);
+
+// 1 once the playback has ended, with how (SMF_PLAY_*) in *ending unless ending is null; 0 while
+// it plays or is paused. Never waits.
+SMF_API int smf_player_ended(smf_player *player, int *ending);
+
+// Stops the playback as smf_playback_stop does: the silencing within about 10 ms, then
+// SMF_PLAY_STOPPED.
+SMF_API void smf_player_stop(smf_player *player);
+
+// Stops the playback if it still runs, waits for its thread and releases the player. The player
+// must not be used afterwards, by any thread.
+SMF_API void smf_player_free(smf_player *player);
+
+// Results of the controls below.
+enum {
+    SMF_CONTROL_OK = 0,
+    SMF_CONTROL_NO_PLAYER = 1,     // player was null
+    SMF_CONTROL_OUT_OF_RANGE = 2,  // a tempo scale outside 0.25 to 4.0 or a time that is not a
+                                   // number; nothing changed
+    SMF_CONTROL_ENDED = 3,         // the playback has ended; nothing changed
+};
+
+// Pauses: the sounding notes get their note-offs and held sustain pedals are released, then
+// nothing is sent until smf_player_resume. On resume the pedals held before go down again and
+// the event that was next waits only what was left of its gap. Pausing a paused player, or
+// resuming a playing one, changes nothing and is SMF_CONTROL_OK.
+SMF_API int smf_player_pause(smf_player *player);
+SMF_API int smf_player_resume(smf_player *player);
+
+// 1 while paused (from the call of smf_player_pause until that of smf_player_resume), else 0.
+SMF_API int smf_player_paused(smf_player *player);
+
+// Moves playback to seconds into the song, forwards or backwards: the sounding notes get their
+// note-offs, held sustain pedals are released, the state at that time is sent as for a start
+// position (controllers, programs, pitch bends, tempo changes and system exclusive messages
+// before it), and the first event at or after it waits its own time minus seconds (at the tempo
+// scale). Below 0: the song's start; past the song's end: its end (the events at that time are
+// played and the song ends, or its loop starts again; so too past a marked loop's end while the
+// loop still repeats). While paused, the move is made on resume, and the position shows it.
+SMF_API int smf_player_seek(smf_player *player, double seconds);
+
+// Changes the tempo scale (0.25 to 4.0) from now on: the song time already played keeps its
+// timing and every event after it is due where the new scale puts it, without a jump.
+SMF_API int smf_player_set_tempo(smf_player *player, double scale);
+
+// The tempo scale in effect (the last one set); 1 for a null player.
+SMF_API double smf_player_tempo(smf_player *player);
+
+// The song's position in seconds now: between two events it runs on with the clock (except for
+// a rendering into a WAV file, where it is the time of the last event played), never past the
+// next event; it stands still while paused and goes back with a backward seek or a loop's
+// restart. After the end, where the playback ended. 0 for a null player.
+SMF_API double smf_player_position(smf_player *player);
 
 // From now on Ctrl+C, SIGTERM, SIGHUP and SIGQUIT (on Windows, Ctrl+C and Ctrl+Break) no longer
 // end the program at once: every playback is silenced and returns SMF_PLAY_STOPPED, so the
@@ -133,7 +234,11 @@ SMF_API int smf_device_find(const smf_device_list *list, const char *wanted, uns
 
 // Thread safety: playbacks on different threads, each with its own smf_playback and device, run
 // side by side with their own timing (a WAV rendering on a clock of its own). smf_playback_stop
-// may be called from any thread; the other fields are read when smf_play_with begins. The device
+// may be called from any thread; the other fields are read when smf_play_with or
+// smf_player_start begins. Every smf_player_* function may be called from any thread, several
+// at once, until smf_player_free (the progress and text callbacks included, except
+// smf_player_wait and smf_player_free, which would wait for themselves). smf_song_length only
+// reads the list. The device
 // list functions may be called from any thread; a list is read-only. smf_catch_interrupts,
 // smf_release_interrupts and smf_finish_interrupt change the process's signal handling: call
 // them from one thread, not while another thread plays. A writer's list must not change while it

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 
 #include "devices.h"
+#include "keys.h"
 #include "options.h"
+#include "playing.h"
 #include "smf_player.h"
 #include "smf_reader.h"
 #include "song_length.h"
@@ -56,8 +58,8 @@ void explain_device_failure(const smf_playback *playback)
         std::fprintf(stderr, "(%s)\n", playback->device_detail);
 }
 
-// Plays the files in order; the exit status (interrupts aside).
-int play_files(const smfplay_options &options, unsigned device_id)
+// Plays the files in order; the exit status (interrupts aside). keys: standard input gives keys.
+int play_files(const smfplay_options &options, unsigned device_id, bool keys)
 {
     int status = 0;
     int rendered_any = 0;
@@ -74,7 +76,7 @@ int play_files(const smfplay_options &options, unsigned device_id)
             continue;
         }
         // A rendering of days would fill the disk: refused before it starts.
-        const double length = song_seconds(song);
+        const double length = song_seconds(song) * options.loops;  // at most: a marked loop repeats a part
         if (!options.wav.empty() && length > options.wav_limit) {
             std::fflush(stdout);
             std::fprintf(stderr, "%s: 曲の長さ %s が WAV 書き出しの上限 %s を超えるため書き出しません"
@@ -93,10 +95,13 @@ int play_files(const smfplay_options &options, unsigned device_id)
         playback.wav_append = rendered_any;
         playback.soundfont = options.soundfont.empty() ? nullptr : options.soundfont.c_str();
         playback.wav_limit = options.wav_limit;
-        int ended = smf_play_with(song, &playback);
+        song_choice choice;
+        int ended = play_on_screen(song, &playback, options, keys, &choice);
         rendered_any = rendered_any || ended != SMF_PLAY_NO_DEVICE;
         smf_close(song);
         std::fflush(stdout);
+        if (choice == CHOICE_QUIT)
+            return 0;
         switch (ended) {
         case SMF_PLAY_END_OF_TRACK:
         case SMF_PLAY_STOPPED:
@@ -146,8 +151,10 @@ int main(int argc, char **argv)
         return exit_failed;
 
     smf_catch_interrupts();
-    int status = play_files(options, device_id);
+    bool keys = keys_begin();
+    int status = play_files(options, device_id, keys);
     std::fflush(stdout);
+    keys_end();
     smf_finish_interrupt();
     return status;
 }

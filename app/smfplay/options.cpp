@@ -87,11 +87,11 @@ int parse_options(const std::vector<std::string> &arguments, smfplay_options *op
         const char *short_name, *long_name;
         std::string *into;
     };
-    std::string device, start, wav_limit;
-    bool device_given = false, start_given = false, wav_limit_given = false;
+    std::string device, start, wav_limit, tempo;
+    bool device_given = false, start_given = false, wav_limit_given = false, tempo_given = false;
     const valued with_values[] = {{"-d", "--device", &device}, {"-s", "--start", &start},
                                   {nullptr, "--wav", &options->wav}, {nullptr, "--soundfont", &options->soundfont},
-                                  {nullptr, "--wav-limit", &wav_limit}};
+                                  {nullptr, "--wav-limit", &wav_limit}, {nullptr, "--tempo", &tempo}};
     bool only_files = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
@@ -109,6 +109,29 @@ int parse_options(const std::vector<std::string> &arguments, smfplay_options *op
         }
         if (argument == "-h" || argument == "--help") {
             options->help = true;
+            continue;
+        }
+        if (argument == "--lyrics") {
+            options->lyrics = true;
+            continue;
+        }
+        // --loop alone plays until stopped; a count is attached (--loop=3) or the next argument
+        // when that is a number (a file named by digits alone is then ./3).
+        if (argument == "--loop" || argument.compare(0, 7, "--loop=") == 0) {
+            std::string count;
+            if (argument.size() > 6)
+                count = argument.substr(7);
+            else if (i + 1 < arguments.size() && all_digits(arguments[i + 1]))
+                count = arguments[++i];
+            else {
+                options->loops = 0;
+                continue;
+            }
+            if (!all_digits(count) || count.size() > 6 || std::strtol(count.c_str(), nullptr, 10) < 1) {
+                *error = "--loop の回数が読めません (1 以上の整数で指定します): " + count;
+                return OPTIONS_BAD;
+            }
+            options->loops = static_cast<int>(std::strtol(count.c_str(), nullptr, 10));
             continue;
         }
         const valued *option = nullptr;
@@ -133,6 +156,11 @@ int parse_options(const std::vector<std::string> &arguments, smfplay_options *op
         device_given = device_given || option->into == &device;
         start_given = start_given || option->into == &start;
         wav_limit_given = wav_limit_given || option->into == &wav_limit;
+        tempo_given = tempo_given || option->into == &tempo;
+    }
+    if (tempo_given && (!parse_decimal(tempo, 1e12, &options->tempo) || options->tempo < 0.25 || options->tempo > 4.0)) {
+        *error = "--tempo の倍率が読めません (0.25 から 4.0 の数で指定します): " + tempo;
+        return OPTIONS_BAD;
     }
     if (device_given)
         options->device = device;
@@ -147,6 +175,10 @@ int parse_options(const std::vector<std::string> &arguments, smfplay_options *op
     unsigned number = 0;
     if (!options->wav.empty() && !(parse_device_number(options->device, &number) && number == 0)) {
         *error = "--wav はデバイス0 (内蔵シンセサイザー) の音を書き出します: -d と一緒には使えません";
+        return OPTIONS_BAD;
+    }
+    if (!options->wav.empty() && options->loops == 0) {
+        *error = "--wav には回数なしの --loop は使えません (止めるまで続く曲は書き出せません)";
         return OPTIONS_BAD;
     }
     if (options->files.empty() && !options->list && !options->help) {
@@ -168,5 +200,13 @@ const char *usage_text()
            "  --wav ファイル.wav     デバイス0の音をスピーカーではなくWAVファイルに書き出します\n"
            "  --wav-limit 長さ       これより長い曲は書き出しません (既定 4:00:00。秒または時:分:秒)\n"
            "  --soundfont ファイル   デバイス0で使うサウンドフォント (.sf2)\n"
-           "  -h, --help            この説明を表示します\n";
+           "  --tempo 倍率           テンポを倍率で変えて再生します (0.25 から 4.0、既定 1)\n"
+           "  --loop [回数]          各曲を回数だけ繰り返します (回数なし: 止めるまで)。曲に\n"
+           "                        loopStart と loopEnd のマーカー、またはコントローラー111があれば\n"
+           "                        その間を繰り返します\n"
+           "  --lyrics              歌詞とテキストイベントを曲に合わせて表示します\n"
+           "  -h, --help            この説明を表示します\n"
+           "端末での操作 (標準入力が端末のとき):\n"
+           "  スペース 一時停止と再開   左右の矢印 5秒戻る・進む   + と - テンポを10%上げる・下げる\n"
+           "  n 次のファイル            q 再生をやめて終了します\n";
 }

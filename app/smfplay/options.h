@@ -14,6 +14,9 @@ struct smfplay_options {
     std::string wav;                 // --wav: render device 0 into this file
     std::string soundfont;           // --soundfont: for device 0
     double wav_limit = 4 * 60 * 60;  // --wav-limit: the longest song rendered into a WAV file, seconds
+    double tempo = 1.0;              // --tempo: the tempo scale, 0.25 to 4.0
+    int loops = 1;                   // --loop: times each song is played; 0: until stopped
+    bool lyrics = false;             // --lyrics: lyric and text events printed as they are played
 };
 
 enum {

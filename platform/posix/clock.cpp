@@ -95,6 +95,8 @@ struct posix_clock final : clock {
         }
     }
 
+    void sleep_or_wake(uint32_t ms, const int *stop, wakeup *wake) override { wakeable_sleep(*this, ms, stop, wake); }
+
     // Raising the timer resolution has no direct POSIX form; the closest is a minimal timer
     // slack, which halves the overshoot of each sleep.
     void playback_begins() override

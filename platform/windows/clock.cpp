@@ -34,6 +34,7 @@ struct windows_clock final : clock {
     uint32_t now_ms() override { return timeGetTime(); }
 
     void sleep_ms(uint32_t ms, const int *stop) override { interruptible_sleep(ms, stop); }
+    void sleep_or_wake(uint32_t ms, const int *stop, wakeup *wake) override { wakeable_sleep(*this, ms, stop, wake); }
 
     void playback_begins() override { timeBeginPeriod(1); }
     void playback_ends() override { timeEndPeriod(1); }

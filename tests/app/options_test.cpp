@@ -63,6 +63,54 @@ TEST(SmfplayOptions, GoodAndBadUsages)
     }
 }
 
+TEST(SmfplayOptions, TempoLoopAndLyrics)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        int result;
+        double tempo;
+        int loops;
+        bool lyrics;
+        std::vector<std::string> files;
+    } cases[] = {
+        {{"a.mid"}, OPTIONS_OK, 1.0, 1, false, {"a.mid"}},
+        {{"--tempo", "1.5", "a.mid"}, OPTIONS_OK, 1.5, 1, false, {"a.mid"}},
+        {{"--tempo=0.25", "a.mid"}, OPTIONS_OK, 0.25, 1, false, {"a.mid"}},
+        {{"--tempo", "4", "a.mid"}, OPTIONS_OK, 4.0, 1, false, {"a.mid"}},
+        {{"--loop", "a.mid"}, OPTIONS_OK, 1.0, 0, false, {"a.mid"}},          // until stopped
+        {{"--loop", "3", "a.mid"}, OPTIONS_OK, 1.0, 3, false, {"a.mid"}},     // a number: the count
+        {{"--loop=2", "a.mid", "b.mid"}, OPTIONS_OK, 1.0, 2, false, {"a.mid", "b.mid"}},
+        {{"a.mid", "--loop"}, OPTIONS_OK, 1.0, 0, false, {"a.mid"}},
+        {{"--lyrics", "--loop", "./3"}, OPTIONS_OK, 1.0, 0, true, {"./3"}},
+        {{"--tempo", "4.01", "a.mid"}, OPTIONS_BAD, 1.0, 1, false, {}},
+        {{"--tempo", "0.2", "a.mid"}, OPTIONS_BAD, 1.0, 1, false, {}},
+        {{"--tempo", "fast", "a.mid"}, OPTIONS_BAD, 1.0, 1, false, {}},
+        {{"--tempo", "-1", "a.mid"}, OPTIONS_BAD, 1.0, 1, false, {}},
+        {{"--tempo"}, OPTIONS_BAD, 1.0, 1, false, {}},
+        {{"--loop=0", "a.mid"}, OPTIONS_BAD, 1.0, 1, false, {}},
+        {{"--loop=x", "a.mid"}, OPTIONS_BAD, 1.0, 1, false, {}},
+        {{"--loops", "a.mid"}, OPTIONS_BAD, 1.0, 1, false, {}},
+        {{"--wav", "o.wav", "--loop", "a.mid"}, OPTIONS_BAD, 1.0, 1, false, {}},  // a WAV file without end
+        {{"--wav", "o.wav", "--loop", "2", "a.mid"}, OPTIONS_OK, 1.0, 2, false, {"a.mid"}},
+    };
+    for (const auto &c : cases) {
+        std::string joined;
+        for (const std::string &a : c.arguments) joined += "[" + a + "]";
+        SCOPED_TRACE(joined);
+        smfplay_options options;
+        std::string error;
+        ASSERT_EQ(parse_options(c.arguments, &options, &error), c.result);
+        if (c.result != OPTIONS_OK) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(options.tempo, c.tempo);
+        EXPECT_EQ(options.loops, c.loops);
+        EXPECT_EQ(options.lyrics, c.lyrics);
+        EXPECT_EQ(options.files, c.files);
+    }
+}
+
 TEST(SmfplayOptions, HelpNeedsNoFile)
 {
     smfplay_options options;

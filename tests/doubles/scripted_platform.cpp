@@ -1,5 +1,6 @@
 #include "scripted_platform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -64,6 +65,27 @@ int scripted_platform::count(const std::string &name) const
 
 namespace {
 
+// Runs the scripted calls whose moment has come (each once, even when it reads the clock).
+void run_calls_due()
+{
+    scripted_platform &s = *current;
+    while (!s.calls_at_us.empty() && s.calls_at_us.begin()->first <= s.now_us) {
+        std::function<void()> call = s.calls_at_us.begin()->second;
+        s.calls_at_us.erase(s.calls_at_us.begin());
+        call();
+    }
+}
+
+bool take_wakeup(smf::wakeup *wake)
+{
+    if (!wake)
+        return false;
+    std::lock_guard<std::mutex> hold(wake->lock);
+    bool raised = wake->raised;
+    wake->raised = false;
+    return raised;
+}
+
 struct scripted_clock final : smf::clock {
     uint64_t now_us() override { return current->now_us; }
 
@@ -72,7 +94,29 @@ struct scripted_clock final : smf::clock {
         uint32_t now = static_cast<uint32_t>(current->now_us / 1000);
         if (!current->clock_frozen.load())
             current->now_us += current->read_cost_us;
+        run_calls_due();
         return now;
+    }
+
+    // Scripted calls within the sleep run at their moments; one that raised the wakeup ends it.
+    void sleep_or_wake(uint32_t ms, const int *stop, smf::wakeup *wake) override
+    {
+        scripted_platform &s = *current;
+        if (!wake || s.clock_frozen.load()) {
+            sleep_ms(ms, stop);
+            return;
+        }
+        log_call("sleep", ms);
+        uint64_t end = s.now_us + ms * 1000ull + s.sleep_overshoot_us;
+        for (;;) {
+            if (take_wakeup(wake))
+                return;
+            if (s.calls_at_us.empty() || s.calls_at_us.begin()->first > end)
+                break;
+            s.now_us = std::max(s.now_us, s.calls_at_us.begin()->first);
+            run_calls_due();
+        }
+        s.now_us = end;
     }
 
     void sleep_ms(uint32_t ms, const int *stop) override
@@ -94,6 +138,10 @@ struct scripted_clock final : smf::clock {
             s.now_us += 10000;  // the real clock looks at the flag every 10 ms
             if (s.now_us < end)
                 return;
+        }
+        while (!s.calls_at_us.empty() && s.calls_at_us.begin()->first <= end) {
+            s.now_us = std::max(s.now_us, s.calls_at_us.begin()->first);
+            run_calls_due();
         }
         s.now_us = end;
     }
@@ -225,6 +273,11 @@ std::unique_ptr<smf::device> open_scripted(const smf::open_request &request, smf
 int scripted_play_with(const smf_writer *writer, smf_playback *request)
 {
     return smf::play_song(writer, request, {&the_clock, open_scripted, nullptr});
+}
+
+int scripted_play_controlled(const smf_writer *writer, smf_playback *request, smf_player *player)
+{
+    return smf::play_song(writer, request, {&the_clock, open_scripted, nullptr}, player);
 }
 
 void scripted_play(const smf_writer *writer, double start, unsigned device_id)

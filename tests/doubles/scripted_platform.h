@@ -63,6 +63,10 @@ struct scripted_platform {
     // thread of its own and the sleep ends as the real clock's does, within 10 ms.
     uint64_t program_stop_at_us = UINT64_MAX;
     std::function<void()> program_stop;
+    // What other threads do at set moments of the clock (a pause, a seek, a tempo change): each
+    // runs, on the playing thread, when a clock read or a sleep reaches its moment; a sleep that
+    // a wakeup can end ends there when the call raised it.
+    std::multimap<uint64_t, std::function<void()>> calls_at_us;
 
     // Names of the calls in order, for tests of the sequence ("open reset ... close").
     std::string call_names() const;
@@ -77,6 +81,9 @@ scripted_platform &scripted();
 
 // smf_play_with and smf_play on the scripted clock and device.
 int scripted_play_with(const smf_writer *writer, smf_playback *request);
+// A playback under player's control (smf::player_create) on the scripted clock and device,
+// played on the calling thread.
+int scripted_play_controlled(const smf_writer *writer, smf_playback *request, smf_player *player);
 void scripted_play(const smf_writer *writer, double start, unsigned device_id);
 
 #endif

@@ -214,7 +214,7 @@ e2e_check_demo_file() {
 
 # Runs command $3 in folder $2 in a real terminal (a private tmux server, 80x12, UTF-8) until it
 # prints "exit status"; meanwhile collects in e2e_positions the distinct h:mm:ss texts seen on
-# screen line $1. Then checks that the screen reads $4 exactly and that at least $5 positions were
+# screen line $1 (the position alone, or before " / " and the length as smfplay shows it). Then checks that the screen reads $4 exactly and that at least $5 positions were
 # seen (the display rewrites itself in place). Sets e2e_screen_status to 0 or 1.
 e2e_watch_screen() {
   local line_no=$1 folder=$2 command=$3 expected=$4 least=$5 screen line
@@ -227,6 +227,9 @@ e2e_watch_screen() {
   for _ in $(seq 300); do
     screen=$(tmux -S "$e2e_tmux_socket" capture-pane -p)
     line=$(printf '%s\n' "$screen" | sed -n "${line_no}p" | sed 's/ *$//')
+    if [[ $line =~ ^([0-9]+:[0-9][0-9]:[0-9][0-9])( / [0-9]+:[0-9][0-9]:[0-9][0-9].*)?$ ]]; then
+      line=${BASH_REMATCH[1]}
+    fi
     if [[ $line =~ ^[0-9]+:[0-9][0-9]:[0-9][0-9]$ ]] && [[ " ${e2e_positions[*]-} " != *" $line "* ]]; then
       e2e_positions+=("$line")
     fi

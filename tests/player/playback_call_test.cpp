@@ -124,4 +124,17 @@ TEST(PlaybackCall, QuietPrintsNothingAndOtherwiseItPrintsWhatSmfPlayPrints)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
+// A program that shows the position itself gets every other text as before.
+TEST(PlaybackCall, HiddenPositionLeavesOnlyTheDisplayOut)
+{
+    scripted_reset();
+    song s = demo_song();
+    smf_playback request;
+    smf_playback_init(&request);
+    request.hide_position = 1;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(scripted_play_with(&s.writer, &request), SMF_PLAY_END_OF_TRACK);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "再生を開始します\n\n再生を終了します\n");
+}
+
 }  // namespace

@@ -1,0 +1,198 @@
+// The controls of a running playback, for any thread: requests are written under the player's
+// lock and the playing thread is woken to take them up between or during its waits.
+#include <cmath>
+#include <new>
+#include <system_error>
+
+#include "control.h"
+#include "play_song.h"
+#include "playback.h"
+
+namespace smf {
+
+int32_t scale_of(double scale)
+{
+    if (std::isnan(scale))
+        return scale_one;
+    if (scale < 0.25)
+        scale = 0.25;
+    if (scale > 4.0)
+        scale = 4.0;
+    return static_cast<int32_t>(std::lround(scale * scale_one));
+}
+
+smf_player *player_create(const smf_writer *writer, smf_playback *request)
+{
+    smf_player *player = new (std::nothrow) smf_player;
+    if (!player)
+        return nullptr;
+    player->writer = writer;
+    player->request = request;
+    player->scale = scale_of(request ? request->tempo : 1.0);
+    return player;
+}
+
+wanted take_wanted(smf_player *player)
+{
+    std::lock_guard<std::mutex> hold(player->lock);
+    wanted want{player->pause, player->seek, player->seek_to, player->scale};
+    player->seek = false;
+    return want;
+}
+
+void show_view(smf_player *player, const position_view &view)
+{
+    std::lock_guard<std::mutex> hold(player->lock);
+    player->view = view;
+}
+
+void mark_ended(smf_player *player, int ending)
+{
+    {
+        std::lock_guard<std::mutex> hold(player->lock);
+        player->ended = true;
+        player->ending = ending;
+        player->pause = false;
+    }
+    player->ended_changed.notify_all();
+}
+
+namespace {
+
+// Writes a request and wakes the playing thread to take it up.
+template <typename Change>
+int ask(smf_player *player, Change change)
+{
+    if (!player)
+        return SMF_CONTROL_NO_PLAYER;
+    {
+        std::lock_guard<std::mutex> hold(player->lock);
+        if (player->ended)
+            return SMF_CONTROL_ENDED;
+        change(*player);
+    }
+    player->asked.store(1, std::memory_order_release);
+    player->wake.raise();
+    return SMF_CONTROL_OK;
+}
+
+}  // namespace
+
+}  // namespace smf
+
+smf_player *smf_player_start(const smf_writer *writer, smf_playback *request)
+{
+    if (!writer || !request)
+        return nullptr;
+    smf_player *player = smf::player_create(writer, request);
+    if (!player)
+        return nullptr;
+    try {
+        player->thread = std::thread([player] {
+            smf::play_song(player->writer, player->request, smf::system_setup(), player);
+        });
+    } catch (const std::system_error &) {
+        delete player;
+        return nullptr;
+    }
+    return player;
+}
+
+int smf_player_wait(smf_player *player)
+{
+    if (!player)
+        return SMF_PLAY_NO_SONG;
+    std::unique_lock<std::mutex> hold(player->lock);
+    player->ended_changed.wait(hold, [player] { return player->ended; });
+    return player->ending;
+}
+
+int smf_player_ended(smf_player *player, int *ending)
+{
+    if (!player)
+        return 0;
+    std::lock_guard<std::mutex> hold(player->lock);
+    if (player->ended && ending)
+        *ending = player->ending;
+    return player->ended ? 1 : 0;
+}
+
+void smf_player_stop(smf_player *player)
+{
+    if (!player)
+        return;
+    smf_playback_stop(player->request);
+    player->wake.raise();
+}
+
+void smf_player_free(smf_player *player)
+{
+    if (!player)
+        return;
+    if (player->thread.joinable()) {
+        if (!smf_player_ended(player, nullptr))
+            smf_player_stop(player);
+        player->thread.join();
+    }
+    delete player;
+}
+
+int smf_player_pause(smf_player *player)
+{
+    return smf::ask(player, [](smf_player &p) { p.pause = true; });
+}
+
+int smf_player_resume(smf_player *player)
+{
+    return smf::ask(player, [](smf_player &p) { p.pause = false; });
+}
+
+int smf_player_paused(smf_player *player)
+{
+    if (!player)
+        return 0;
+    std::lock_guard<std::mutex> hold(player->lock);
+    return player->pause && !player->ended ? 1 : 0;
+}
+
+int smf_player_seek(smf_player *player, double seconds)
+{
+    if (player && std::isnan(seconds))
+        return SMF_CONTROL_OUT_OF_RANGE;
+    return smf::ask(player, [seconds](smf_player &p) {
+        p.seek = true;
+        p.seek_to = seconds;
+    });
+}
+
+int smf_player_set_tempo(smf_player *player, double scale)
+{
+    if (player && !(scale >= 0.25 && scale <= 4.0))
+        return SMF_CONTROL_OUT_OF_RANGE;
+    return smf::ask(player, [scale](smf_player &p) { p.scale = smf::scale_of(scale); });
+}
+
+double smf_player_tempo(smf_player *player)
+{
+    if (!player)
+        return 1.0;
+    std::lock_guard<std::mutex> hold(player->lock);
+    return static_cast<double>(player->scale) / smf::scale_one;
+}
+
+double smf_player_position(smf_player *player)
+{
+    if (!player)
+        return 0.0;
+    smf::position_view view;
+    {
+        std::lock_guard<std::mutex> hold(player->lock);
+        view = player->view;
+    }
+    int64_t at = view.floor;
+    if (view.timing) {
+        int64_t running = smf::song_at(view.line, view.timing->now_ms());
+        at = running < view.floor ? view.floor : running > view.ceiling ? view.ceiling : running;
+    }
+    return static_cast<double>(at) / smf::units_per_second;
+}
