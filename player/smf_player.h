@@ -166,10 +166,10 @@ SMF_API int smf_player_resume(smf_player *player);
 SMF_API int smf_player_paused(smf_player *player);
 
 // Moves playback to seconds into the song, forwards or backwards: the sounding notes get their
-// note-offs, held sustain pedals are released, the state at that time is sent as for a start
-// position (controllers, programs, pitch bends, tempo changes and system exclusive messages
-// before it), and the first event at or after it waits its own time minus seconds (at the tempo
-// scale). Below 0: the song's start; past the song's end: its end (the events at that time are
+// note-offs and held sustain pedals are lifted, then the state at that time is sent as for a
+// start position (controllers, a pedal held then among them, programs, pitch bends, tempo changes
+// and system exclusive messages before it; key and channel pressure, like notes, are not), and
+// the first event at or after it waits its own time minus seconds (at the tempo scale). Below 0: the song's start; past the song's end: its end (the events at that time are
 // played and the song ends, or its loop starts again; so too past a marked loop's end while the
 // loop still repeats). While paused, the move is made on resume, and the position shows it.
 SMF_API int smf_player_seek(smf_player *player, double seconds);
