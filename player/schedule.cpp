@@ -664,6 +664,8 @@ void smf_playback_init(smf_playback *playback)
     playback->text = nullptr;
     playback->text_context = nullptr;
     playback->hide_position = 0;
+    for (void *&room : playback->reserved)
+        room = nullptr;
 }
 
 void smf_playback_stop(smf_playback *playback)

@@ -89,6 +89,9 @@ typedef struct smf_playback {
     // Non-zero: the position display is left out, for a program that shows the position itself
     // (from the progress callback); the other texts are printed as always unless quiet.
     int hide_position;
+    // Room for the fields of later 1.x versions, which take their place here so that the struct
+    // keeps its size: zeroed by smf_playback_init; leave it alone.
+    void *reserved[16];
 } smf_playback;
 
 // Start 0.0, device 0 on the speakers with the soundfont found, console output on, no stop

@@ -226,6 +226,10 @@ int play_on_screen(const smf_writer *song, smf_playback *request, const smfplay_
         request->hide_position = 1;
         request->progress = on_progress;
         request->progress_context = &s;
+    } else {
+        // Into a file or a pipe the display rewriting itself would only pile up: backspaces and
+        // times for every event, hundreds of megabytes for a long song.
+        request->hide_position = 1;
     }
     if (s.lyric_type) {
         request->text = on_text;

@@ -11,7 +11,8 @@ export JACK_DEFAULT_SERVER="smf-e2e-none-$$" JACK_NO_START_SERVER=1
 status=0
 
 # expect NAME STATUS OUT ERR: the last run's exit status, its standard output and its standard
-# error, byte for byte (OUT and ERR are lines, each ending in a newline; empty for nothing).
+# error, byte for byte (OUT and ERR are lines, each ending in a newline; empty for nothing; ~TEXT
+# for one line holding TEXT).
 expect() {
   local name=$1 want_status=$2 want_out=$3 want_err=$4 stream
   if [ "$run_status" != "$want_status" ]; then
@@ -20,6 +21,12 @@ expect() {
   for stream in out err; do
     local want=$want_out
     [ $stream = err ] && want=$want_err
+    if [[ $want == "~"* ]]; then  # one line holding this, rather than these very bytes
+      if ! [ "$(wc -l <"$e2e_work/$stream")" -eq 1 ] || ! grep -q -- "${want#"~"}" "$e2e_work/$stream"; then
+        echo "FAIL ($name): standard $stream is not one line holding '${want#"~"}':"; cat "$e2e_work/$stream"; status=1
+      fi
+      continue
+    fi
     if [ -n "$want" ]; then printf '%s\n' "$want"; fi >"$e2e_work/want"
     if ! cmp -s "$e2e_work/$stream" "$e2e_work/want"; then
       echo "FAIL ($name): standard $stream differs:"; od -c "$e2e_work/$stream" | head -20; status=1
@@ -40,8 +47,9 @@ run() {  # run FOLDER: the demo in FOLDER, stdout and stderr to files, its statu
 
 mkdir "$e2e_work/empty"
 run "$e2e_work/empty"
-expect "no device" 0 $'再生を開始します\nデバイスのオープンに失敗しました' \
-  '音声出力が見つかりません。smfplay --wav 出力.wav test.mid で曲をWAVファイルに書き出せます。'
+# Why depends on what this build and machine lack (sound output, a soundfont, FluidSynth); what
+# to do next names smfplay.
+expect "no device" 0 $'再生を開始します\nデバイスのオープンに失敗しました' '~smfplay'
 e2e_check_demo_file "$e2e_work/empty/test.mid" || status=1
 if [ "$(ls -A "$e2e_work/empty")" != "test.mid" ]; then
   echo "FAIL: the folder holds more than test.mid: $(ls -A "$e2e_work/empty")"; status=1

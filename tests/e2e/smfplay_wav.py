@@ -82,6 +82,11 @@ def main():
         write_song(song)
         start = time.monotonic()
         run = subprocess.run([smfplay, "--wav", ours, song], capture_output=True, timeout=60)
+        # Standard output is a pipe here: the texts, without a position display rewriting itself.
+        if b"\b" in run.stdout or len(run.stdout) > 200:
+            print("FAIL: the position display went into a pipe: %d bytes, %d backspaces"
+                  % (len(run.stdout), run.stdout.count(b"\b")))
+            failed = True
         ours_s = time.monotonic() - start
         if run.returncode != 0:
             print("FAIL: smfplay --wav ended with status %d: %s" % (run.returncode, run.stderr.decode()))
