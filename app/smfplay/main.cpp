@@ -12,7 +12,6 @@
 #include "playing.h"
 #include "smf_player.h"
 #include "smf_reader.h"
-#include "song_length.h"
 
 namespace {
 
@@ -76,7 +75,7 @@ int play_files(const smfplay_options &options, unsigned device_id, bool keys)
             continue;
         }
         // A rendering of days would fill the disk: refused before it starts.
-        const double length = song_seconds(song) * options.loops;  // at most: a marked loop repeats a part
+        const double length = smf_song_length(song, nullptr) * options.loops;  // at most: a marked loop repeats a part
         if (!options.wav.empty() && length > options.wav_limit) {
             std::fflush(stdout);
             std::fprintf(stderr, "%s: 曲の長さ %s が WAV 書き出しの上限 %s を超えるため書き出しません"
