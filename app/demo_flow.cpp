@@ -30,7 +30,7 @@ void explain_open_failure(const smf_playback *playback)
 
 }  // namespace
 
-int run_demo(unsigned device_id)
+int run_demo(unsigned device_id, int (*play)(const smf_writer *, smf_playback *))
 {
     smf_console_setup();
     smf_catch_interrupts();
@@ -45,7 +45,7 @@ int run_demo(unsigned device_id)
     smf_playback playback;
     smf_playback_init(&playback);
     playback.device_id = device_id;
-    if (smf_play_with(writer, &playback) == SMF_PLAY_NO_DEVICE) {
+    if (play(writer, &playback) == SMF_PLAY_NO_DEVICE) {
         std::fflush(stdout);
         explain_open_failure(&playback);
     }

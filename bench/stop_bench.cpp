@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "busy_load.h"
 #include "list_builder.h"
 #include "play_song.h"
 #include "recording_device.h"
@@ -70,30 +71,6 @@ void report(const char *what, std::vector<double> ms)
     auto at = [&ms](double q) { return ms[std::min(ms.size() - 1, static_cast<size_t>(q * ms.size()))]; };
     std::printf("  %-34s median %7.2f  p90 %7.2f  max %7.2f ms  (%zu stops)\n", what, at(0.5), at(0.9), ms.back(),
                 ms.size());
-}
-
-std::vector<pid_t> start_load(int count)
-{
-    std::vector<pid_t> pids;
-    for (int i = 0; i < count; ++i) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the benchmark
-            for (;;)
-                __asm__ __volatile__("" ::: "memory");
-        }
-        if (pid > 0)
-            pids.push_back(pid);
-    }
-    return pids;
-}
-
-void stop_load(const std::vector<pid_t> &pids)
-{
-    for (pid_t pid : pids)
-        kill(pid, SIGKILL);
-    for (pid_t pid : pids)
-        waitpid(pid, nullptr, 0);
 }
 
 std::unique_ptr<smf::device> open_recording_stamped(const smf::open_request &request, smf::open_failure *failure, void *)

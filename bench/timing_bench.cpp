@@ -35,6 +35,7 @@
 #include <unistd.h>
 
 #include "bench_songs.h"
+#include "busy_load.h"
 #include "control.h"
 #include "play_song.h"
 #include "realtime.h"
@@ -222,31 +223,6 @@ void run_song(song_plan plan, const std::string &folder)
 }
 
 // ---- Conditions: a competing load, real-time scheduling refused or allowed -----------------
-
-// Busy processes, each spinning on a core, started and stopped by their PIDs.
-std::vector<pid_t> start_load(int count)
-{
-    std::vector<pid_t> pids;
-    for (int i = 0; i < count; ++i) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the benchmark
-            for (;;)
-                __asm__ __volatile__("" ::: "memory");
-        }
-        if (pid > 0)
-            pids.push_back(pid);
-    }
-    return pids;
-}
-
-void stop_load(const std::vector<pid_t> &pids)
-{
-    for (pid_t pid : pids)
-        kill(pid, SIGKILL);
-    for (pid_t pid : pids)
-        waitpid(pid, nullptr, 0);
-}
 
 // Real-time scheduling refused to this thread as to a user without permission, and given back.
 struct refusal {

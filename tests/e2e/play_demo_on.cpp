@@ -1,6 +1,6 @@
 // The demo program's flow on the device named by the argument (default 1, the first system
-// port): writes test.mid in the current folder, plays the demo melody there and saves it, step by
-// step as app/demo_flow.cpp does, through the library's own player and devices.
+// port): the demo's own flow (app/demo_flow.cpp), writing test.mid in the current folder, through
+// the library's own player and devices.
 //
 // The player's own account of when it sent what, when SMF_SEND_STAMPS names a file, written there
 // as the program ends (the device is wrapped to see the player's calls; stamps are kept in memory
@@ -17,9 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "demo_song.h"
+#include "demo_flow.h"
 #include "smf_player.h"
-#include "smf_writer.h"
 #include "stamping_device.h"
 
 namespace {
@@ -60,30 +59,22 @@ void write_stamps(const char *path)
     std::fclose(out);
 }
 
+stamping_hooks hooks;
+
+int play_stamped(const smf_writer *writer, smf_playback *request)
+{
+    return smf::play_song(writer, request, stamping_setup(&hooks));
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    const char *stamps = std::getenv("SMF_SEND_STAMPS");
     sends.reserve(4096);
-    stamping_hooks hooks;
     hooks.reset = stamp_reset;
     hooks.short_message = stamp_send;
-
-    smf_console_setup();
-    smf_catch_interrupts();
-    smf_writer *writer = smf_open("test.mid");
-    if (!writer) {
-        std::printf("メモリが足りないため曲を作成できませんでした\n");
-        return 1;
-    }
-    compose_demo_song(writer);
-    smf_playback request;
-    smf_playback_init(&request);
-    request.device_id = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 1;
-    smf::play_song(writer, &request, stamping_setup(&hooks));
-    smf_close(writer);
-    write_stamps(stamps);
-    smf_finish_interrupt();  // after Ctrl+C the song is saved, then the program ends as interrupted
-    return 0;
+    // The stamps are written as the program ends normally, the song played and saved.
+    static const char *const stamps = std::getenv("SMF_SEND_STAMPS");
+    std::atexit([] { write_stamps(stamps); });
+    return run_demo(argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 1, play_stamped);
 }
