@@ -61,6 +61,9 @@ struct clock {
     virtual void realtime_ends() {}
 };
 
+// How often a sleep looks at its stop request (and the interrupts) when nothing else wakes it.
+constexpr uint32_t stop_watch_ms = 10;
+
 // The system's monotonic clock (timeGetTime and Sleep on Windows). Safe from any thread.
 clock &system_clock();
 

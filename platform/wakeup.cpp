@@ -27,7 +27,7 @@ void wakeable_sleep(clock &timing, uint32_t ms, const int *stop, wakeup *wake)
         if (now >= end)
             return;
         // The wait is measured on the steady clock; the loop ends it on this clock, never early.
-        uint64_t piece = std::min<uint64_t>(end - now, 10000);
+        uint64_t piece = std::min<uint64_t>(end - now, uint64_t{stop_watch_ms} * 1000);
         wake->raised_changed.wait_for(hold, std::chrono::microseconds(piece));
     }
 }

@@ -12,18 +12,6 @@ namespace smf {
 
 namespace {
 
-uint32_t big_endian(const uint8_t *p, int count)
-{
-    uint32_t value = 0;
-    for (int i = 0; i < count; ++i) value = value << 8 | p[i];
-    return value;
-}
-
-uint32_t little_endian32(const uint8_t *p)
-{
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
 // The bounds of the standard file inside a RIFF RMID wrapper: its "data" chunk. A file without
 // the wrapper is the standard file whole.
 bool unwrap_riff(const load_context &context, size_t *begin, size_t *end)
@@ -78,6 +66,18 @@ bool read_division(const load_context &context, size_t at, song_layout *layout)
 }
 
 }  // namespace
+
+uint32_t big_endian(const uint8_t *p, int count)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i) value = value << 8 | p[i];
+    return value;
+}
+
+uint32_t little_endian32(const uint8_t *p)
+{
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
 
 bool read_layout(const load_context &context, song_layout *layout)
 {

@@ -11,6 +11,10 @@
 
 namespace smf {
 
+// The file's integers: big-endian in MIDI chunks (count bytes), little-endian in RIFF chunks.
+uint32_t big_endian(const uint8_t *p, int count);
+uint32_t little_endian32(const uint8_t *p);
+
 struct track_span {
     size_t begin;      // offset of the track's first event byte in the file
     size_t end;        // offset just past its last byte

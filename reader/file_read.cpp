@@ -4,6 +4,8 @@
 // Whatever read_layout would look at beyond the bytes read, the file does not have.
 #include "file_read.h"
 
+#include "chunks.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,18 +13,6 @@
 namespace smf {
 
 namespace {
-
-uint64_t big_endian(const uint8_t *p, int count)
-{
-    uint64_t value = 0;
-    for (int i = 0; i < count; ++i) value = value << 8 | p[i];
-    return value;
-}
-
-uint64_t little_endian32(const uint8_t *p)
-{
-    return uint64_t{p[0]} | uint64_t{p[1]} << 8 | uint64_t{p[2]} << 16 | uint64_t{p[3]} << 24;
-}
 
 enum walk_phase {
     WALK_START,   // the first bytes: RIFF or not
@@ -61,7 +51,7 @@ uint64_t walk_chunks(chunk_walk *walk, const uint8_t *file, uint64_t n)
             walk->end = no_end;
             if (riff) {
                 walk->phase = std::memcmp(file + 8, "RMID", 4) == 0 ? WALK_RIFF : WALK_DONE;
-                walk->riff_end = 8 + little_endian32(file + 4);
+                walk->riff_end = 8 + uint64_t{little_endian32(file + 4)};
                 if (walk->riff_end < 12)
                     walk->riff_end = no_end;  // read_layout takes the file's end for it
                 walk->at = 12;
@@ -113,7 +103,7 @@ uint64_t walk_chunks(chunk_walk *walk, const uint8_t *file, uint64_t n)
                 return walk->at + 8;
             if (std::memcmp(file + walk->at, "MTrk", 4) == 0)
                 --walk->tracks_left;
-            walk->at += 8 + big_endian(file + walk->at + 4, 4);
+            walk->at += 8 + uint64_t{big_endian(file + walk->at + 4, 4)};
             if (n < std::min(walk->at, walk->end))
                 return std::min(walk->at, walk->end);
             break;

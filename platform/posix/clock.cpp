@@ -15,7 +15,7 @@ namespace smf {
 
 namespace {
 
-constexpr long watch_piece_ns = 10 * 1000000L;
+constexpr long watch_piece_ns = stop_watch_ms * 1000000L;
 
 timespec add_ns(timespec t, long long ns)
 {
@@ -57,8 +57,8 @@ struct posix_clock final : clock {
     }
 
     // Sleeps to an absolute time on the monotonic clock. A signal cuts the sleep short only when
-    // it asked to stop; the playback's own stop request is looked at every 10 ms, so that it too
-    // ends the sleep without any other thread waking this one.
+    // it asked to stop; the playback's own stop request is looked at every stop_watch_ms, so
+    // that it too ends the sleep without any other thread waking this one.
     void sleep_ms(uint32_t ms, const int *stop) override
     {
         timespec deadline;

@@ -15,7 +15,6 @@ namespace {
 std::atomic<bool> interrupted{false};
 // Signalled by the handler so that a sleep of seconds ends at once; made once, never closed.
 std::atomic<HANDLE> wake_sleeper{nullptr};
-constexpr unsigned watch_piece_ms = 10;
 
 HANDLE sleeper_event()
 {
@@ -81,9 +80,9 @@ void finish_interrupt()
     release_interrupts();
 }
 
-// Waits to the same end as Sleep(ms) would, in pieces of at most 10 ms so that the stop flag is
-// seen, on the handler's event so that an interrupt is seen at once. Each piece is waited for in
-// whole milliseconds, so it never ends before the time asked.
+// Waits to the same end as Sleep(ms) would, in pieces of at most stop_watch_ms so that the stop
+// flag is seen, on the handler's event so that an interrupt is seen at once. Each piece is waited
+// for in whole milliseconds, so it never ends before the time asked.
 void interruptible_sleep(unsigned ms, const int *stop)
 {
     const long long end = now_us() + static_cast<long long>(ms) * 1000;
@@ -95,8 +94,8 @@ void interruptible_sleep(unsigned ms, const int *stop)
         if (left_us <= 0)
             return;
         long long piece = (left_us + 999) / 1000;
-        if (piece > watch_piece_ms)
-            piece = watch_piece_ms;
+        if (piece > stop_watch_ms)
+            piece = stop_watch_ms;
         if (!wake || WaitForSingleObject(wake, static_cast<DWORD>(piece)) == WAIT_FAILED)
             Sleep(static_cast<DWORD>(piece));
     }

@@ -34,13 +34,15 @@ std::string message_of_loading(const std::string &path)
     return list ? std::string("(loaded) ") + message : message;
 }
 
-// A file of `size` bytes that begins with `head` and holds nothing after it: it takes no room.
+#ifndef _WIN32  // where a file of gigabytes with nothing in it takes no room
+// A file of `size` bytes that begins with `head` and holds nothing after it.
 std::string sparse_file(const bytes &head, uintmax_t size)
 {
     std::string path = temp_file_of(head, "sparse.mid");
     std::filesystem::resize_file(path, size);
     return path;
 }
+#endif
 
 TEST(LoaderFiles, WhatIsNoMidiFileIsRefusedAfterItsFirstBytes)
 {
