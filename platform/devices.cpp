@@ -49,10 +49,11 @@ std::unique_ptr<device> open_device(const open_request &request, open_failure *f
     try {
         unsigned first = 0;
         for (size_t i = 0; i < built_in_count; ++i) {
+            const bool last = i + 1 == built_in_count;
             std::vector<std::string> names;
-            if (i + 1 < built_in_count)
+            if (!last)
                 built_in[i]->list(&names);
-            if (i + 1 == built_in_count || request.id - first < names.size()) {
+            if (last || request.id - first < names.size()) {
                 std::unique_ptr<device> opened = built_in[i]->open(request.id - first, request, failure);
                 if (!opened && failure->why == OPEN_OK)
                     failure->why = OPEN_FAILED;

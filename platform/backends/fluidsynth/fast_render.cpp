@@ -26,9 +26,6 @@ constexpr uint64_t read_step_us = 1;
 
 }  // namespace
 
-struct fast_render;
-bool render_sleep(fast_render *render, const int *stop);
-
 namespace {
 
 // The virtual time of one rendering. Only the playing thread reads and moves it.
@@ -43,12 +40,8 @@ struct render_clock final : clock {
         return start_us + elapsed_us;
     }
 
-    // A sleep renders its time, unless a stop comes first.
-    void sleep_ms(uint32_t ms, const int *stop) override
-    {
-        elapsed_us += static_cast<uint64_t>(ms) * 1000;
-        render_sleep(render, stop);
-    }
+    // A sleep renders its time, unless a stop comes first (defined below, with the rendering).
+    void sleep_ms(uint32_t ms, const int *stop) override;
 };
 
 }  // namespace
@@ -158,12 +151,13 @@ void render_tail(fast_render *render)
     }
 }
 
-}  // namespace
-
-bool render_sleep(fast_render *render, const int *stop)
+void render_clock::sleep_ms(uint32_t ms, const int *stop)
 {
-    return render_to(render, frame_now(render), stop);
+    elapsed_us += static_cast<uint64_t>(ms) * 1000;
+    render_to(render, frame_now(render), stop);
 }
+
+}  // namespace
 
 fast_render *fast_render_start(fluid_synth_t *synth, uint32_t rate, const char *path, bool append,
                                uint64_t start_us, double limit_seconds, std::string *error)
