@@ -1,13 +1,12 @@
-// The player's console texts, and its view of stop requests.
+// The player's console texts.
 #include <cstdarg>
 #include <cstdio>
 
-#include "playback.h"
-#include "clock.h"
+#include "session.h"
 
 namespace smf {
 
-void say(const playback *state, const char *format, ...)
+void say(const session *state, const char *format, ...)
 {
     if (state->quiet)
         return;
@@ -18,11 +17,6 @@ void say(const playback *state, const char *format, ...)
     // The position display has no line feed: a line-buffered terminal would hold it back.
     if (state->flush)
         std::fflush(stdout);
-}
-
-bool stop_requested(const playback *state)
-{
-    return state->clock->stop_requested(state->stop);
 }
 
 }  // namespace smf

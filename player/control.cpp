@@ -6,7 +6,7 @@
 
 #include "control.h"
 #include "play_song.h"
-#include "playback.h"
+#include "session.h"
 
 namespace smf {
 
@@ -55,6 +55,70 @@ void mark_ended(smf_player *player, int ending)
         player->pause = false;
     }
     player->ended_changed.notify_all();
+}
+
+namespace {
+
+constexpr uint32_t paused_sleep_ms = 1000;  // a paused playback wakes for requests
+
+}  // namespace
+
+bool asked(const session *s)
+{
+    return s->control && s->control->asked.load(std::memory_order_acquire) != 0;
+}
+
+control_outcome take_controls(session *s, int64_t ceiling)
+{
+    smf_player *player = s->control;
+    if (!player || player->asked.exchange(0, std::memory_order_acq_rel) == 0)
+        return CONTROL_GO_ON;
+    wanted want = take_wanted(player);
+    uint32_t now = s->timing->now_ms();
+    s->replanned = true;
+    if (want.scale != s->line.scale)
+        rescale(s->line, now, want.scale);
+    int64_t floor = s->units > s->target ? s->units : s->target;
+    if (want.pause) {
+        silence(s, true);
+        int64_t at = song_at(s->line, now);
+        at = at < floor ? floor : at > ceiling ? ceiling : at;
+        show_view(s, at, at);
+        for (;;) {
+            if (stop_requested(s))
+                return CONTROL_STOPPED;
+            if (player->asked.exchange(0, std::memory_order_acq_rel) != 0) {
+                wanted more = take_wanted(player);
+                if (more.seek) {
+                    // The move itself waits for the resume, but its place shows at once.
+                    want.seek = true;
+                    want.seek_to = more.seek_to;
+                    int64_t target = seek_units(s, more.seek_to);
+                    show_view(s, target, target);
+                    show_position(s, target);
+                    if (s->progress)
+                        call_progress(s, target);
+                }
+                want.scale = more.scale;
+                if (!more.pause)
+                    break;
+            }
+            s->timing->sleep_or_wake(paused_sleep_ms, s->stop, &player->wake);
+        }
+        // The clock map moves on by the pause: what was left of the gap is left still.
+        uint32_t resumed = s->timing->now_ms();
+        s->line.anchor_ms += resumed - now;
+        s->due_ms += resumed - now;
+        now = resumed;
+        if (want.scale != s->line.scale)
+            rescale(s->line, now, want.scale);
+        if (!want.seek)
+            restore_pedals(s);
+    }
+    if (want.seek)
+        return seek_to(s, seek_units(s, want.seek_to), now) == DELIVERY_ABORT ? CONTROL_STOPPED : CONTROL_MOVED;
+    show_view(s, floor, floor);
+    return CONTROL_GO_ON;
 }
 
 namespace {

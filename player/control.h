@@ -10,37 +10,17 @@
 #include <thread>
 
 #include "clock.h"
+#include "session.h"
 #include "smf_player.h"
 
 namespace smf {
-
-constexpr int32_t scale_one = 1000000;  // tempo scales are kept in millionths
-
-// How song time maps onto the clock: song time anchor_song is at the clock's anchor_ms plus
-// anchor_rem / units_per_ms, and from there song time runs scale millionths as fast as the clock.
-struct timeline {
-    uint32_t anchor_ms = 0;
-    int64_t anchor_rem = 0;   // 0 to units_per_ms - 1
-    int64_t anchor_song = 0;
-    int32_t scale = scale_one;
-};
-
-// The clock time (in song time's units) that a span of song time takes at a scale, and back.
-int64_t to_clock(int64_t song, int32_t scale);
-int64_t to_song(int64_t clock_units, int32_t scale);
-// The clock's millisecond at which song time song is due (song before the anchor: the anchor).
-uint32_t due_of(const timeline &line, int64_t song);
-// The song time at the clock's millisecond now.
-int64_t song_at(const timeline &line, uint32_t now);
-// From the clock's millisecond now on at another scale: the song time reached keeps its timing.
-void rescale(timeline &line, uint32_t now, int32_t scale);
 
 // Where the song stands, as the playing thread last said: the position runs on with the clock
 // along the timeline, between floor and ceiling (the last event played and the next one; the
 // same while paused).
 struct position_view {
     clock *timing = nullptr;  // read from other threads for the position; null: floor only
-    timeline line;
+    clock_map line;
     int64_t floor = 0;
     int64_t ceiling = 0;
 };

@@ -175,40 +175,45 @@ struct seek_case {
 TEST(Seek, ForwardAndBackWithTheStateChased)
 {
     const bytes gm_on = {0xF0, 0x7E, 0x7F, 0x09, 0x01};
+    // The chase sends the last value of each controller, program and bend the song set before the
+    // target, one message each (program first, then the controllers, the bend last), and puts back
+    // to its default what the device was sent that the song does not set there.
     const seek_case cases[] = {
-        {"forward from 0.2 s to 1.7 s: note 60 off, the pedal lifted and put back down, then from "
-         "where it was the bend, volume and program; the note-off at 2.0 s waits 0.3 s",
+        {"forward from 0.2 s to 1.7 s: note 60 off, the pedal lifted, then the state at 1.7 s: "
+         "program, volume, the pedal down again, the bend; the note-off at 2.0 s waits 0.3 s",
          200, 1.7,
-         {{200, {0x80, 60, 0}}, {200, {0xB0, 64, 0}}, {200, {0xB0, 64, 127}}, {200, {0xE0, 0, 80}}, {200, {0xB0, 7, 80}}, {200, {0xC0, 6, 0}},
+         {{200, {0x80, 60, 0}}, {200, {0xB0, 64, 0}}, {200, {0xC0, 6, 0}}, {200, {0xB0, 7, 80}}, {200, {0xB0, 64, 127}}, {200, {0xE0, 0, 80}},
           {500, {0x80, 62, 127}}, {500, gm_on}, {750, {0x90, 64, 127}}, {1000, {0x80, 64, 127}}}},
-        {"back from 2.3 s to 1.2 s: note 64 off, the state at 1.2 s from the start at the song's "
-         "own tempo, then 1.5 s after 0.3 s",
+        {"back from 2.3 s to 1.2 s: note 64 off, the state at 1.2 s at the song's own tempo, then "
+         "1.5 s after 0.3 s",
          2300, 1.2,
-         {{2300, {0x80, 64, 0}}, {2300, {0xB0, 64, 0}}, {2300, {0xB0, 7, 100}}, {2300, {0xB0, 64, 127}},
-          {2300, {0xC0, 5, 0}}, {2300, {0xE0, 0, 80}},
+         {{2300, {0x80, 64, 0}}, {2300, {0xB0, 64, 0}}, {2300, {0xC0, 5, 0}}, {2300, {0xB0, 7, 100}}, {2300, {0xB0, 64, 127}},
+          {2300, {0xE0, 0, 80}},
           {2600, {0xB0, 7, 80}}, {2600, {0xC0, 6, 0}}, {2600, {0x90, 62, 127}},
           {3100, {0x80, 62, 127}}, {3100, gm_on}, {3350, {0x90, 64, 127}}, {3600, {0x80, 64, 127}}}},
-        {"back to 2.1 s, past the tempo change and the system exclusive message: both chased",
+        {"back to 2.1 s, past the tempo change and the GM reset: what the device holds goes back to "
+         "its default, the reset is sent, and nothing the song set before it",
          2400, 2.1,
-         {{2400, {0x80, 64, 0}}, {2400, {0xB0, 64, 0}}, {2400, {0xB0, 7, 100}}, {2400, {0xB0, 64, 127}},
-          {2400, {0xC0, 5, 0}}, {2400, {0xE0, 0, 80}},
-          {2400, {0xB0, 7, 80}}, {2400, {0xC0, 6, 0}}, {2400, gm_on},
+         {{2400, {0x80, 64, 0}}, {2400, {0xB0, 64, 0}}, {2400, {0xC0, 0, 0}}, {2400, {0xB0, 7, 100}},
+          {2400, {0xE0, 0, 64}}, {2400, gm_on},
           {2550, {0x90, 64, 127}}, {2800, {0x80, 64, 127}}}},
-        {"to the time of an event: it is played at once",
+        {"to the time of an event: the state before it is chased, it is played at once",
          300, 1.5,
-         {{300, {0x80, 60, 0}}, {300, {0xB0, 64, 0}}, {300, {0xB0, 64, 127}}, {300, {0xE0, 0, 80}}, {300, {0xB0, 7, 80}}, {300, {0xC0, 6, 0}},
+         {{300, {0x80, 60, 0}}, {300, {0xB0, 64, 0}}, {300, {0xC0, 5, 0}}, {300, {0xB0, 7, 100}}, {300, {0xB0, 64, 127}}, {300, {0xE0, 0, 80}},
+          {300, {0xB0, 7, 80}}, {300, {0xC0, 6, 0}},
           {300, {0x90, 62, 127}}, {800, {0x80, 62, 127}}, {800, gm_on}, {1050, {0x90, 64, 127}},
           {1300, {0x80, 64, 127}}}},
-        {"below 0: the song's start, chased by nothing",
+        {"below 0: the song's start; the bend it set later goes back to its default (the program and "
+         "volume it sets at 0 are not)",
          1200, -3.0,
-         {{1200, {0xB0, 64, 0}}, {1200, {0xB0, 7, 100}}, {1200, {0xB0, 64, 127}}, {1200, {0xC0, 5, 0}}, {1200, {0x90, 60, 127}},
+         {{1200, {0xB0, 64, 0}}, {1200, {0xE0, 0, 64}},
+          {1200, {0xB0, 7, 100}}, {1200, {0xB0, 64, 127}}, {1200, {0xC0, 5, 0}}, {1200, {0x90, 60, 127}},
           {2200, {0x80, 60, 127}}, {2200, {0xE0, 0, 80}}, {2700, {0xB0, 7, 80}}, {2700, {0xC0, 6, 0}},
           {2700, {0x90, 62, 127}}, {3200, {0x80, 62, 127}}, {3200, gm_on}, {3450, {0x90, 64, 127}},
           {3700, {0x80, 64, 127}}}},
-        {"past the end: to the end, the rest chased and the events at the end played",
+        {"past the end: to the end, the reset chased and the events at the end played",
          200, 60.0,
-         {{200, {0x80, 60, 0}}, {200, {0xB0, 64, 0}}, {200, {0xB0, 64, 127}}, {200, {0xE0, 0, 80}},
-          {200, {0xB0, 7, 80}}, {200, {0xC0, 6, 0}}, {200, gm_on}, {200, {0x80, 64, 127}}}},
+         {{200, {0x80, 60, 0}}, {200, {0xB0, 64, 0}}, {200, {0xC0, 0, 0}}, {200, gm_on}, {200, {0x80, 64, 127}}}},
     };
     for (const seek_case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "playback.h"
+#include "session.h"
 #include "song_builder.h"
 
 namespace {

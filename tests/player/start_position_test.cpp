@@ -44,7 +44,7 @@ TEST(StartPosition, PassedOverPartIsSkippedAndChased)
     song s = chase_song();
     std::string out = play(s, 1.6);
     EXPECT_EQ(bytes_of(p), (std::vector<std::vector<uint8_t>>{
-                               {0xB0, 7, 100}, {0xC3, 5, 0}, {0xE0, 0, 80},  // chased, in order
+                               {0xB0, 7, 100}, {0xE0, 0, 80}, {0xC3, 5, 0},  // chased, channel by channel
                                {0x90, 62, 127}, {0x80, 62, 127},
                                {0x90, 64, 127}, {0x80, 64, 127}}));
     // The passed-over part is sent at once; the note at 1.75 s waits the 0.15 s it lies after the
