@@ -110,7 +110,9 @@ void receiver_unknown(receiver_state *state)
     for (channel_state &c : state->channels) {
         channel_clear(&c);
         c.reset_first = true;
-        for (uint8_t number : {0, 7, 10, 32})
+        // Beyond what Reset All Controllers puts back: bank, volume, pan and the effect sends
+        // songs set most.
+        for (uint8_t number : {0, 7, 10, 32, 91, 93})
             c.controller[number] = value_unknown;
         c.program = value_unknown;
         parameter_value range;  // pitch-bend range: not reset by Reset All Controllers
