@@ -491,6 +491,25 @@ TEST(Loop, UntilStoppedKeepsItsTimingOverManyTurns)
         ASSERT_EQ(p.message_ms(start_us)[i], static_cast<int64_t>(i) * 500 / 3) << "message " << i;
 }
 
+// A pass of a few microseconds (a tempo of 1 us a quarter note) would otherwise send its messages
+// as fast as the processor allows; stretched to a millisecond, and slept rather than polled.
+TEST(Loop, APassOfNextToNoLengthTakesAMillisecondAsleep)
+{
+    scripted_platform &p = scripted_reset(start_ms);
+    song s;
+    s.tempo(0, 1).add(0, 0x90, 60, 1).add(0, 0x80, 60, 0).end(1);
+    p.stop_after_messages = 2000;
+    smf_playback request;
+    smf_playback_init(&request);
+    request.quiet = 1;
+    request.loops = 0;
+    EXPECT_EQ(scripted_play_with(&s.writer, &request), SMF_PLAY_STOPPED);
+    const int64_t passes = 1000;
+    EXPECT_GE(static_cast<int64_t>(p.now_us - start_us), (passes - 1) * 1000) << "a millisecond a pass";
+    EXPECT_GE(p.count("sleep"), passes * 9 / 10) << "the passes slept, not polled";
+    EXPECT_LT(p.now_us - start_us, uint64_t(passes) * 1000 * 3 / 2);
+}
+
 TEST(Loop, ASongThatTakesNoTimeIsPlayedOnce)
 {
     scripted_platform &p = scripted_reset(start_ms);
@@ -548,8 +567,15 @@ TEST(Progress, EveryTenthOfASecondAtItsTimeOrRightAfterTheEventThatPassedIt)
     std::vector<progress_call> seeking = {{0, 0.0}, {100, 0.1}, {200, 0.2}, {300, 0.3},
                                           {320, 1.25}, {370, 1.3}};
     for (const progress_call &c : every_tenth(470, 670, 1.4, 100)) seeking.push_back(c);
+    std::vector<progress_call> paused_seek = {{0, 0.0}, {100, 0.1}, {200, 0.2}, {300, 0.3},
+                                              {400, 1.25}, {900, 1.25}, {950, 1.3}};
+    for (const progress_call &c : every_tenth(1050, 1250, 1.4, 100)) paused_seek.push_back(c);
     const progress_case cases[] = {
         {"as written", {}, 1.0, plain},
+        {"a seek while paused: its target at once, again when the move is made on resume",
+         {{320, [](smf_player *h) { smf_player_pause(h); }},
+          {400, [](smf_player *h) { smf_player_seek(h, 1.25); }},
+          {900, [](smf_player *h) { smf_player_resume(h); }}}, 1.0, paused_seek},
         {"twice as fast: the same positions in half the time", {}, 2.0, doubled},
         {"a seek: at once with the target, then on from it",
          {{320, [](smf_player *h) { smf_player_seek(h, 1.25); }}}, 1.0, seeking},
