@@ -95,11 +95,8 @@ struct polling_clock final : smf::clock {
             uint32_t piece = ms < 50 ? ms : 50;
             system.sleep_ms(piece, stop);
             ms -= piece;
-            std::lock_guard<std::mutex> hold(wake->lock);
-            if (wake->raised) {
-                wake->raised = false;
+            if (wake->take())
                 return;
-            }
         }
     }
     void playback_begins() override { system.playback_begins(); }

@@ -5,28 +5,30 @@
 #ifndef PLATFORM_CLOCK_H
 #define PLATFORM_CLOCK_H
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 
 namespace smf {
 
-// Lets another thread end the playing thread's sleep at once: the controls of a running playback
-// (pause, seek, tempo) take effect when they are asked for, not when the gap being slept is over.
+// Lets another thread end the playing thread's wait at once: the controls of a running playback
+// (pause, seek, tempo, a key) take effect when they are asked for, not when the gap being slept is
+// over. The wait is on a handle of the system's (an eventfd or pipe on POSIX, an event object on
+// Windows) beside the one an interrupt signals, so either ends it without any polling.
 struct wakeup {
-    std::mutex lock;
-    std::condition_variable raised_changed;
-    bool raised = false;
+    wakeup();
+    ~wakeup();
+    wakeup(const wakeup &) = delete;
+    wakeup &operator=(const wakeup &) = delete;
 
-    // From any thread. A sleep that begins after it and before it is taken ends at once too.
-    void raise()
-    {
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            raised = true;
-        }
-        raised_changed.notify_all();
-    }
+    // From any thread. A wait that begins after it and before it is taken ends at once too.
+    void raise();
+    // Lowers it; true when it had been raised.
+    bool take();
+
+    std::atomic<bool> raised{false};
+    // The system's handle: an eventfd or a pipe's two ends on POSIX, an event object on Windows.
+    // Unset when the system would not make one: waits are then looked at every stop_watch_ms.
+    intptr_t handle[2] = {-1, -1};
 };
 
 struct clock {
@@ -70,9 +72,9 @@ clock &system_clock();
 // True once a stop is requested: *stop non-zero, or an interrupt caught by catch_interrupts.
 bool stop_seen(const int *stop);
 
-// sleep_or_wake for the system's clocks: waits on wake until timing has passed ms, looking at the
-// stop request every 10 ms (an interrupt is seen within 10 ms, not at once as in sleep_ms).
-// Without a wakeup it is timing.sleep_ms.
+// sleep_or_wake for the system's clocks: waits on wake and on the interrupts' own handle until
+// timing has passed ms, looking at the playback's stop request every 10 ms. Without a wakeup it is
+// timing.sleep_ms.
 void wakeable_sleep(clock &timing, uint32_t ms, const int *stop, wakeup *wake);
 
 inline bool clock::stop_requested(const int *stop)

@@ -19,7 +19,7 @@ namespace {
 
 bool loops_again(const session *s)
 {
-    return s->passes == 0 || s->pass < s->passes;
+    return !s->song.loop.empty && (s->passes == 0 || s->pass < s->passes);
 }
 
 // A marked loop's end, reached while the loop repeats.

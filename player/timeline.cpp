@@ -91,9 +91,14 @@ void timeline_build(timeline *line, const smf_event *head)
         if (!started && !ended && is_loop_start(event)) {
             line->loop.start = at;
             started = true;
-        } else if (!ended && mark_named(event, "loopend") && at > line->loop.start) {
-            line->loop.end = at;
-            ended = true;
+        } else if (!ended && mark_named(event, "loopend")) {
+            if (at > line->loop.start) {
+                line->loop.end = at;
+                ended = true;
+            } else if (started && at == line->loop.start) {
+                line->loop.empty = true;  // refused: nothing between the marks to repeat
+                ended = true;
+            }
         }
     });
     line->last_message = last;

@@ -29,6 +29,7 @@ int32_t tempo_of(const smf_event *event, int32_t tempo);
 struct loop_marks {
     int64_t start = 0;
     int64_t end = -1;
+    bool empty = false;  // the end is marked at the start: no part to repeat, the song plays once
 };
 
 struct timed_event {

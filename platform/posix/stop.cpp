@@ -6,7 +6,11 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
+
+#include "interrupt_pipe.h"
 
 namespace smf {
 
@@ -29,6 +33,34 @@ pthread_t playing_thread;
 struct sigaction previous[caught_count];
 std::atomic<bool> installed{false};
 std::atomic<bool> passed_on{false};  // a signal is on its way from the handler to the playing thread
+
+// Written by the handler, so that a wait on it ends at once (write is async-signal-safe). Made
+// once and kept: a handler still running on another thread while interrupts are released must not
+// write to a descriptor that was closed and handed out again.
+int interrupt_fds[2] = {-1, -1};
+
+void make_interrupt_pipe()
+{
+    if (interrupt_fds[0] >= 0)
+        return;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    for (int fd : fds) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    interrupt_fds[1] = fds[1];
+    interrupt_fds[0] = fds[0];
+}
+
+void drain_interrupt_pipe()
+{
+    char drain[16];
+    if (interrupt_fds[0] >= 0)
+        while (read(interrupt_fds[0], drain, sizeof drain) > 0) {
+        }
+}
 
 int place_of(int signal_number)
 {
@@ -70,6 +102,11 @@ void on_interrupt(int signal_number, siginfo_t *info, void *context)
         errno = saved;
         return;
     }
+    if (interrupt_fds[1] >= 0) {
+        char byte = 1;
+        ssize_t written = write(interrupt_fds[1], &byte, 1);
+        (void)written;
+    }
     call_previous(signal_number, info, context);
     if (!pthread_equal(pthread_self(), playing_thread)) {
         passed_on.store(true);
@@ -85,6 +122,7 @@ void catch_interrupts()
     playing_thread = pthread_self();
     if (installed.load())
         return;
+    make_interrupt_pipe();
     struct sigaction action = {};
     action.sa_sigaction = on_interrupt;
     sigemptyset(&action.sa_mask);
@@ -106,6 +144,12 @@ void release_interrupts()
             sigaction(caught_signals[i], &previous[i], nullptr);
     }
     caught_signal.store(0);
+    drain_interrupt_pipe();
+}
+
+int interrupt_pipe()
+{
+    return installed.load() ? interrupt_fds[0] : -1;
 }
 
 void finish_interrupt()

@@ -17,6 +17,10 @@ BOOL WINAPI console_interrupt(DWORD event);
 // console handler signals, in pieces of at most 10 ms.
 void interruptible_sleep(unsigned ms, const int *stop);
 
+// The event the console handler signals (manual reset: it stays signalled until the interrupt is
+// released), or null before catch_interrupts.
+HANDLE interrupt_event();
+
 }  // namespace smf
 
 #endif

@@ -71,6 +71,11 @@ void release_interrupts()
         ResetEvent(wake);
 }
 
+HANDLE interrupt_event()
+{
+    return wake_sleeper.load();
+}
+
 // A console program ended by Ctrl+C exits with STATUS_CONTROL_C_EXIT; exit() rather than
 // ExitProcess so that standard output is flushed and the console's code page restored.
 void finish_interrupt()

@@ -78,12 +78,7 @@ void run_calls_due()
 
 bool take_wakeup(smf::wakeup *wake)
 {
-    if (!wake)
-        return false;
-    std::lock_guard<std::mutex> hold(wake->lock);
-    bool raised = wake->raised;
-    wake->raised = false;
-    return raised;
+    return wake && wake->take();
 }
 
 struct scripted_clock final : smf::clock {

@@ -61,12 +61,30 @@ def song_messages(path):
     return out
 
 
-def chased(data):
-    return data[0] >= 0xF0 or data[0] & 0xF0 in (0xB0, 0xC0, 0xE0)
+def chase(messages):
+    """What a start sends for the part before it: the system exclusive messages in order, then
+    channel by channel the last program, the last value of each controller and the last bend."""
+    sysex, programs, controllers, bends = [], {}, {}, {}
+    for data in messages:
+        kind, channel = data[0] & 0xF0, data[0] & 0x0F
+        if data[0] == 0xF0:
+            sysex.append(data)
+        elif kind == 0xC0:
+            programs[channel] = data
+        elif kind == 0xB0:
+            controllers[(channel, data[1])] = data
+        elif kind == 0xE0:
+            bends[channel] = data
+    out = list(sysex)
+    for channel in range(16):
+        out += [programs[channel]] if channel in programs else []
+        out += [controllers[key] for key in sorted(controllers) if key[0] == channel]
+        out += [bends[channel]] if channel in bends else []
+    return out
 
 
 def check(log_path, song_path, start):
-    expected = [(0.0, data) for at, data in song_messages(song_path) if at < start and chased(data)]
+    expected = [(0.0, data) for data in chase([data for at, data in song_messages(song_path) if at < start])]
     expected += [(at - start, data) for at, data in song_messages(song_path) if at >= start]
     with open(log_path) as log:
         heard = [(int(stamp) / 1000.0, bytes.fromhex(data))
