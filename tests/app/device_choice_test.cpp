@@ -2,6 +2,9 @@
 // only one device has; ambiguous and unknown names are refused.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "device_choice.h"
 #include "smf_player.h"
 
@@ -76,6 +79,50 @@ TEST(DeviceChoice, ANumberIsANumberBeforeItIsAName)
             EXPECT_EQ(id, n.id);
         }
     }
+}
+
+// The same with the list the system gives now: every number found in a device's name still
+// chooses that number, and every name that no other device has chooses its device. Run on its
+// own with a JACK server whose ports carry other devices' numbers in their names
+// (e2e/jack_device_choice.sh sets SMF_TEST_NAMES_WITH_NUMBERS), where the list must hold one.
+TEST(DeviceChoice, ANumberIsANumberInTheSystemsOwnList)
+{
+    smf_device_list *list = smf_devices();
+    ASSERT_NE(list, nullptr);
+    const unsigned count = smf_device_count(list);  // none at all under wine
+    bool number_of_another = false;
+    for (unsigned i = 0; i < count; ++i) {
+        const std::string name = smf_device_name(list, i);
+        SCOPED_TRACE(std::to_string(i) + " " + name);
+        for (size_t at = name.find_first_of("0123456789"); at != std::string::npos;
+             at = name.find_first_of("0123456789", at)) {
+            const std::string digits = name.substr(at, name.find_first_not_of("0123456789", at) - at);
+            at += digits.size();
+            if (digits.size() > 9)
+                continue;
+            const unsigned number = static_cast<unsigned>(std::stoul(digits));
+            number_of_another = number_of_another || number != i;
+            unsigned id = 12345;
+            EXPECT_EQ(smf_device_find(list, digits.c_str(), &id), SMF_FIND_CHOSEN) << digits;
+            EXPECT_EQ(id, number) << digits;
+        }
+        unsigned same = 0;
+        for (unsigned j = 0; j < count; ++j)
+            same += name == smf_device_name(list, j);
+        if (same == 1) {
+            unsigned id = 12345;
+            EXPECT_EQ(smf_device_find(list, name.c_str(), &id), SMF_FIND_CHOSEN);
+            EXPECT_EQ(id, i);
+        }
+    }
+    unsigned id = 12345;
+    const std::string past_the_end = std::to_string(count);
+    EXPECT_EQ(smf_device_find(list, past_the_end.c_str(), &id), SMF_FIND_CHOSEN);
+    EXPECT_EQ(id, count);
+    if (std::getenv("SMF_TEST_NAMES_WITH_NUMBERS")) {
+        EXPECT_TRUE(number_of_another) << "no device's name holds another device's number";
+    }
+    smf_devices_free(list);
 }
 
 TEST(DeviceChoice, NoDevicesKnowNoName)

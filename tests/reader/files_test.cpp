@@ -72,6 +72,45 @@ TEST(LoaderFiles, AMidiFileLargerThanAnySongIsRefusedWithItsSize)
     }
 }
 
+// The cap is a size a file may have: exactly the cap loads, a byte more is refused with its size.
+// The song is at the file's start and the rest a hole, so nothing of it is read either way.
+TEST(LoaderFiles, TheSizeCapLetsExactlyTheCapThrough)
+{
+    const uintmax_t cap = uintmax_t{1} << 30;
+    std::string path = sparse_file(two_notes_song, cap);
+    EXPECT_EQ(message_of_loading(path), "(loaded) ");
+    std::filesystem::resize_file(path, cap + 1);
+    EXPECT_EQ(message_of_loading(path),
+              path + ": ファイルが大きすぎます（1073741825 バイト。読み込めるのは 1073741824 バイトまでです）");
+    std::remove(path.c_str());
+}
+
+// A stream's bytes are counted as they come: a song of exactly the limit is read whole, one
+// whose last chunk ends a byte past it is refused.
+TEST(LoaderFiles, AStreamOfExactlyTheLimitIsReadWhole)
+{
+    const uint64_t limit = 4096;
+    for (uint64_t total : {limit - 1, limit, limit + 1}) {
+        SCOPED_TRACE(total);
+        bytes stream = join({header(0, 1, 480), chunk("MTrk", bytes(total - 14 - 8, 0))});
+        ASSERT_EQ(stream.size(), total);
+        FILE *file = fmemopen(stream.data(), stream.size(), "rb");
+        ASSERT_NE(file, nullptr);
+        char message[256] = "";
+        smf::load_context context{nullptr, 0, "stream", message, sizeof message};
+        std::vector<uint8_t> read;
+        bool whole = smf::read_song_file(context, file, smf::unknown_size, limit, &read);
+        std::fclose(file);
+        if (total <= limit) {
+            EXPECT_TRUE(whole) << message;
+            EXPECT_EQ(read, stream);
+        } else {
+            EXPECT_FALSE(whole);
+            EXPECT_STREQ(message, "stream: ファイルが大きすぎます（4096 バイトを超えています。読み込めるのは 4096 バイトまでです）");
+        }
+    }
+}
+
 // Writes bytes into a pipe until they are all written or the reading end is closed; the count.
 size_t feed(int fd, const bytes &stream)
 {

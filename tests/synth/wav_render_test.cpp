@@ -1,11 +1,13 @@
 // Rendering device 0 into a WAV file as fast as it goes: a stop ends it during the longest gap,
-// a failed write ends it at once with the system's words, a song longer than the limit stops at
-// the limit, and a file past the RIFF limit of 4 GiB is written as RF64 (checked on a sparse file
-// by libsndfile, which reads the header alone where sox reads the whole file).
+// within milliseconds of sound, a failed write ends it at once with the system's words, a song
+// longer than the limit stops at the limit, and a file past the RIFF limit of 4 GiB is written as
+// RF64 with the sizes it holds (checked on a sparse file by libsndfile, which reads the header
+// alone where sox reads the whole file, and byte by byte).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -13,6 +15,7 @@
 
 #include "list_builder.h"
 #include "listening.h"
+#include "size_cap.h"
 #include "smf_player.h"
 #include "smf_writer.h"
 #include "temp_files.h"
@@ -89,11 +92,103 @@ TEST(WavRender, ASongLongerThanTheLimitStopsThere)
     smf_close(song);
 }
 
+// Note 60 for 50 ms, then nothing until the end at end_ticks (a tick is 1.0417 ms).
+smf_writer *a_note_then_silence_until(int32_t end_ticks)
+{
+    smf_writer *song = smf::list_new();
+    const uint8_t on[3] = {0x90, 60, 100}, off[3] = {0x80, 60, 0}, end[3] = {0xFF, 0x2F, 0x00};
+    smf::list_append(song, 0, on, 3);
+    smf::list_append(song, 48, off, 3);
+    smf::list_append(song, end_ticks - 48, end, 3);
+    return song;
+}
+
+int64_t frames_of(const std::string &wav)
+{
+    SF_INFO info = {};
+    SNDFILE *read = sf_open(wav.c_str(), SFM_READ, &info);
+    if (!read)
+        return -1;
+    sf_close(read);
+    return info.frames;
+}
+
+void stop_at_one_second(void *context, double position)
+{
+    if (position >= 1.0)
+        smf_playback_stop(static_cast<smf_playback *>(context));
+}
+
+// A stop asked for at 1.0 s of sound (from the progress call, on the rendering's own clock, in
+// the middle of a minute of silence) ends the rendering there: the file is as long as that of a
+// song that ends at 1.0 s, give or take a few milliseconds, not a wait of sound longer.
+TEST(WavRender, AStopIsSeenWithinMillisecondsOfSound)
+{
+    size_cap cap(64 << 20);
+    const std::string stopped = temp_path("stopped.wav"), ended = temp_path("ended.wav");
+    smf_writer *minute = a_note_then_silence_until(57600);
+    smf_playback request;
+    smf_playback_init(&request);
+    request.quiet = 1;
+    request.wav_path = stopped.c_str();
+    request.wav_limit = 600;
+    request.progress = stop_at_one_second;
+    request.progress_context = &request;
+    EXPECT_EQ(smf_play_with(minute, &request), SMF_PLAY_STOPPED);
+
+    smf_writer *one_second = a_note_then_silence_until(960);
+    EXPECT_EQ(render(one_second, ended, &request), SMF_PLAY_END_OF_TRACK);
+    const int64_t stopped_frames = frames_of(stopped), ended_frames = frames_of(ended);
+    ASSERT_GT(ended_frames, 44100);
+    EXPECT_NEAR(static_cast<double>(stopped_frames), static_cast<double>(ended_frames), 44.1 * 5)
+        << "stopped: " << stopped_frames << " frames, ended at 1.0 s: " << ended_frames;
+    std::remove(stopped.c_str());
+    std::remove(ended.c_str());
+    smf_close(minute);
+    smf_close(one_second);
+}
+
 struct header_case {
     const char *what;
     uint64_t frames;
     int container;  // as libsndfile reads it
 };
+
+uint64_t little_endian(const uint8_t *at, int bytes)
+{
+    uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = value << 8 | at[i];
+    return value;
+}
+
+// The sizes the header gives, against the file's own size: libsndfile takes the RF64 form's
+// sizes from elsewhere, so they are read here byte by byte.
+void expect_sizes_of_the_file(const std::string &path, bool rf64, uint64_t frames)
+{
+    uint8_t header[80];
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fread(header, 1, sizeof header, file), sizeof header);
+    std::fclose(file);
+    const uint64_t size = std::filesystem::file_size(path);
+    const uint64_t data_size = size - smf::wav_header_size;
+    EXPECT_EQ(data_size, frames * 4);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(header), 4), rf64 ? "RF64" : "RIFF");
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(header + 12), 4), rf64 ? "ds64" : "JUNK");
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(header + 72), 4), "data");
+    if (rf64) {
+        // The 32-bit sizes say "see ds64"; there the RIFF size, the data's size, the frames.
+        EXPECT_EQ(little_endian(header + 4, 4), 0xFFFFFFFFu);
+        EXPECT_EQ(little_endian(header + 76, 4), 0xFFFFFFFFu);
+        EXPECT_EQ(little_endian(header + 20, 8), size - 8) << "the RIFF size in ds64";
+        EXPECT_EQ(little_endian(header + 28, 8), data_size) << "the data size in ds64";
+        EXPECT_EQ(little_endian(header + 36, 8), frames) << "the sample count in ds64";
+    } else {
+        EXPECT_EQ(little_endian(header + 4, 4), size - 8) << "the RIFF size";
+        EXPECT_EQ(little_endian(header + 76, 4), data_size) << "the data size";
+    }
+}
 
 TEST(WavFile, PastTheRiffLimitTheFileIsRf64)
 {
@@ -122,6 +217,7 @@ TEST(WavFile, PastTheRiffLimitTheFileIsRf64)
         EXPECT_EQ(2, info.channels);
         EXPECT_EQ(44100, info.samplerate);
         sf_close(read);
+        expect_sizes_of_the_file(path, c.container == SF_FORMAT_RF64, c.frames);
         std::remove(path.c_str());
     }
 }
