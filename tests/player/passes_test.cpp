@@ -209,11 +209,9 @@ TEST(Loop, AnEmptyLoopAtTheSongsEndIsRefused)
                        {{0, 0x90, 40}});
 }
 
-// Disabled: fails as the player is. "loopEnd" at the very time of "loopStart" is passed over as
-// an end (find_loop_marks takes only an end after the start), so the loop runs from the start
-// mark to the song's end: with a count of 3 the part after the marks plays 3 times, with 0 it
-// repeats until stopped. Reported to the lead; enable once an empty marked loop is refused.
-TEST(Loop, DISABLED_AnEmptyMarkedLoopIsRefused)
+// "loopEnd" at the very time of "loopStart": nothing lies between the marks, so the loop is
+// refused rather than taken as running from the start mark to the song's end.
+TEST(Loop, AnEmptyMarkedLoopIsRefused)
 {
     // Note 40 from 0 to 300 ms; "loopStart" and "loopEnd" at 500 ms; note 50 from 700 to 800 ms;
     // the end at 1.0 s.
