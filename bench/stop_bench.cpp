@@ -1,7 +1,10 @@
-// How long a stop from another thread (smf_playback_stop) takes: from the call to the device's
-// silencing (the reset handed to it) and to smf_play_with's return, at random moments of a long
-// note. On the recording device (the player alone) and, when a device number is given, on that
-// device (a JACK port: its closing is part of the return), idle and under N busy processes.
+// How long a stop takes: from the call to the device's silencing (the reset handed to it) and to
+// the playback's return, at random moments of a long note. Three ways of stopping: a player's
+// stop (smf_player_stop, which wakes its wait), an interrupt caught by smf_catch_interrupts
+// (SIGINT, whose handler wakes it too), and beside them the plain request (smf_playback_stop),
+// which a wait looks at every 10 ms. On the recording device (the player alone) and, when a
+// device number is given, on that device (a JACK port: its closing is part of the return), idle
+// and under N busy processes.
 //   stop_bench [--device N] [--runs K] [--load N]
 #include <algorithm>
 #include <atomic>
@@ -20,6 +23,7 @@
 #include <unistd.h>
 
 #include "busy_load.h"
+#include "control.h"
 #include "list_builder.h"
 #include "play_song.h"
 #include "recording_device.h"
@@ -42,25 +46,38 @@ struct latency {
     std::vector<double> silence_ms, return_ms;
 };
 
+enum stop_way { BY_REQUEST, BY_PLAYER, BY_INTERRUPT };
+
 // A note held for ten seconds, stopped at a random moment between 0.3 and 0.8 s into it.
-void one_run(const smf_writer *song, unsigned device_id, const smf::player_setup &setup, std::mt19937 &random,
-             latency *out)
+void one_run(const smf_writer *song, unsigned device_id, const smf::player_setup &setup, stop_way way,
+             std::mt19937 &random, latency *out)
 {
     smf_playback request;
     smf_playback_init(&request);
     request.quiet = 1;
     request.device_id = device_id;
+    smf_player *player = smf::player_create(song, &request);
     first_reset_after_stop_ns = 0;
     stop_called_ns = 0;
     const int delay_ms = 300 + static_cast<int>(random() % 500);
-    std::thread stopper([&request, delay_ms] {
+    std::thread stopper([&request, player, way, delay_ms] {
         std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
         stop_called_ns = monotonic_ns();
-        smf_playback_stop(&request);
+        if (way == BY_REQUEST)
+            smf_playback_stop(&request);
+        else if (way == BY_PLAYER)
+            smf_player_stop(player);
+        else
+            kill(getpid(), SIGINT);
     });
-    smf::play_song(song, &request, setup);
+    if (way == BY_INTERRUPT)
+        smf_catch_interrupts();
+    smf::play_song(song, &request, setup, player);
     const int64_t returned = monotonic_ns();
     stopper.join();
+    if (way == BY_INTERRUPT)
+        smf_release_interrupts();
+    smf_player_free(player);
     out->silence_ms.push_back((first_reset_after_stop_ns - stop_called_ns) / 1e6);
     out->return_ms.push_back((returned - stop_called_ns) / 1e6);
 }
@@ -98,22 +115,30 @@ int main(int argc, char **argv)
     stamping_hooks hooks;
     hooks.reset = note_reset;
     std::mt19937 random(20261213);
-    std::printf("stop: smf_playback_stop from another thread during a long note; silence = the reset handed to the device\n");
+    std::printf("stop during a long note; silence = the reset handed to the device\n");
+    const struct {
+        stop_way way;
+        const char *name;
+    } ways[] = {{BY_PLAYER, "smf_player_stop (woken)"},
+                {BY_INTERRUPT, "SIGINT caught (woken)"},
+                {BY_REQUEST, "smf_playback_stop (looked at)"}};
     for (int loaded = 0; loaded < 2; ++loaded) {
         std::vector<pid_t> busy = loaded ? start_load(load) : std::vector<pid_t>{};
         std::printf("%s:\n", loaded ? "loaded" : "idle");
-        latency player;
-        for (int i = 0; i < runs; ++i)
-            one_run(song, 0, {&smf::system_clock(), open_recording_stamped, nullptr}, random, &player);
-        report("recording device: silence", player.silence_ms);
-        report("recording device: return", player.return_ms);
-        if (device >= 0) {
-            latency port;
+        for (const auto &w : ways) {
+            latency player;
             for (int i = 0; i < runs; ++i)
-                one_run(song, static_cast<unsigned>(device), stamping_setup(&hooks), random, &port);
-            std::printf("  device %d:\n", device);
-            report("device: silence", port.silence_ms);
-            report("device: return (its closing included)", port.return_ms);
+                one_run(song, 0, {&smf::system_clock(), open_recording_stamped, nullptr}, w.way, random, &player);
+            std::printf(" %s\n", w.name);
+            report("recording device: silence", player.silence_ms);
+            report("recording device: return", player.return_ms);
+            if (device >= 0) {
+                latency port;
+                for (int i = 0; i < runs; ++i)
+                    one_run(song, static_cast<unsigned>(device), stamping_setup(&hooks), w.way, random, &port);
+                report("device: silence", port.silence_ms);
+                report("device: return (its closing included)", port.return_ms);
+            }
         }
         stop_load(busy);
     }

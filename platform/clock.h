@@ -72,6 +72,10 @@ clock &system_clock();
 // True once a stop is requested: *stop non-zero, or an interrupt caught by catch_interrupts.
 bool stop_seen(const int *stop);
 
+// Waits up to ms on wake's handle and the interrupts' own, per system; true when an interrupt
+// ended it.
+bool wait_handles(wakeup *wake, uint32_t ms);
+
 // sleep_or_wake for the system's clocks: waits on wake and on the interrupts' own handle until
 // timing has passed ms, looking at the playback's stop request every 10 ms. Without a wakeup it is
 // timing.sleep_ms.

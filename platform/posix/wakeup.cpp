@@ -67,37 +67,19 @@ bool wakeup::take()
     return true;
 }
 
-void wakeable_sleep(clock &timing, uint32_t ms, const int *stop, wakeup *wake)
+bool wait_handles(wakeup *wake, uint32_t ms)
 {
-    if (!wake) {
-        timing.sleep_ms(ms, stop);
-        return;
-    }
-    const uint64_t end = timing.now_us() + uint64_t{ms} * 1000;
-    for (;;) {
-        if (wake->take() || timing.stop_requested(stop))
-            return;
-        uint64_t now = timing.now_us();
-        if (now >= end)
-            return;
-        pollfd watched[2];
-        nfds_t count = 0;
-        if (wake->handle[0] >= 0)
-            watched[count++] = {static_cast<int>(wake->handle[0]), POLLIN, 0};
-        int interrupts = interrupt_pipe();
-        if (interrupts >= 0)
-            watched[count++] = {interrupts, POLLIN, 0};
-        // The playback's stop request has no handle: it is looked at every stop_watch_ms. The wait
-        // is rounded up to whole milliseconds; the loop ends it on this clock, never early.
-        uint64_t piece_us = end - now;
-        if (piece_us > uint64_t{stop_watch_ms} * 1000)
-            piece_us = uint64_t{stop_watch_ms} * 1000;
-        if (poll(watched, count, static_cast<int>((piece_us + 999) / 1000)) > 0) {
-            for (nfds_t i = 0; i < count; ++i)
-                if (watched[i].fd == interrupts && (watched[i].revents & POLLIN))
-                    return;  // the interrupt is seen by stop_requested; its byte stays for the others
-        }
-    }
+    pollfd watched[2];
+    nfds_t count = 0;
+    if (wake->handle[0] >= 0)
+        watched[count++] = {static_cast<int>(wake->handle[0]), POLLIN, 0};
+    int interrupts = interrupt_pipe();
+    if (interrupts >= 0)
+        watched[count++] = {interrupts, POLLIN, 0};
+    if (poll(watched, count, static_cast<int>(ms)) <= 0)
+        return false;
+    // The interrupt's byte stays in its pipe: every other wait ends at once too.
+    return count == 2 && (watched[1].revents & POLLIN) != 0;
 }
 
 }  // namespace smf

@@ -45,34 +45,19 @@ bool wakeup::take()
     return true;
 }
 
-void wakeable_sleep(clock &timing, uint32_t ms, const int *stop, wakeup *wake)
+bool wait_handles(wakeup *wake, uint32_t ms)
 {
-    if (!wake) {
-        timing.sleep_ms(ms, stop);
-        return;
-    }
-    const uint64_t end = timing.now_us() + uint64_t{ms} * 1000;
-    for (;;) {
-        if (wake->take() || timing.stop_requested(stop))
-            return;
-        uint64_t now = timing.now_us();
-        if (now >= end)
-            return;
-        HANDLE watched[2];
-        DWORD count = 0;
-        if (wake->handle[0] != -1)
-            watched[count++] = event_of(wake);
-        if (HANDLE interrupts = interrupt_event())
-            watched[count++] = interrupts;
-        // The playback's stop request has no handle: it is looked at every stop_watch_ms. Whole
-        // milliseconds, rounded up: the loop ends the wait on this clock, never early.
-        uint64_t piece_us = end - now;
-        if (piece_us > uint64_t{stop_watch_ms} * 1000)
-            piece_us = uint64_t{stop_watch_ms} * 1000;
-        DWORD piece_ms = static_cast<DWORD>((piece_us + 999) / 1000);
-        if (count == 0 || WaitForMultipleObjects(count, watched, FALSE, piece_ms) == WAIT_FAILED)
-            Sleep(piece_ms);
-    }
+    HANDLE watched[2];
+    DWORD count = 0;
+    if (wake->handle[0] != -1)
+        watched[count++] = event_of(wake);
+    HANDLE interrupts = interrupt_event();
+    if (interrupts)
+        watched[count++] = interrupts;
+    DWORD result = count ? WaitForMultipleObjects(count, watched, FALSE, ms) : WAIT_FAILED;
+    if (result == WAIT_FAILED)
+        Sleep(ms);
+    return interrupts && result == WAIT_OBJECT_0 + count - 1;
 }
 
 }  // namespace smf
