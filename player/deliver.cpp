@@ -1,5 +1,6 @@
-// Delivery of one event: meta events are followed, channel messages go out as short messages,
-// system exclusive messages as long messages that the device must finish before we go on.
+// Delivery of one event: meta events are followed, channel and system exclusive messages go to
+// the device as bytes (a system exclusive message is finished by the device before we go on).
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -34,36 +35,6 @@ delivery_outcome follow_meta(playback *state, const smf_event *event)
     if (event->data1 == 0x51 && event->extra)
         state->tempo = event->extra[0] * 65536 + event->extra[1] * 256 + event->extra[2];
     return DELIVERY_NEXT;
-}
-
-bool past(uint32_t now, uint32_t deadline)
-{
-    return static_cast<int32_t>(now - deadline) >= 0;
-}
-
-// Unprepares the message, retrying while the device still holds it, up to the deadline.
-int unprepare(playback *state, uint32_t deadline)
-{
-    for (;;) {
-        int result = state->device->unprepare_long(&state->sysex);
-        if (result != smf::DEVICE_STILL_PLAYING || past(state->clock->now_ms(), deadline))
-            return result;
-    }
-}
-
-delivery_outcome sysex_failed(playback *state, uint32_t deadline, bool report = true)
-{
-    if (unprepare(state, deadline) == smf::DEVICE_OK) {
-        delete[] state->sysex_buffer;
-        state->sysex_buffer = nullptr;
-    }  // otherwise the device may still hold the buffer: it is freed after the device closes
-    if (report) {
-        say(state, "SysEx命令実行中にエラーが発生しました。\n");
-        state->ending = SMF_PLAY_SYSEX_ERROR;
-    } else {
-        state->ending = SMF_PLAY_STOPPED;
-    }
-    return DELIVERY_ABORT;
 }
 
 // Byte i of a record: status, data1, data2, then extra (which holds three bytes in a record of
@@ -151,47 +122,28 @@ delivery_outcome send_sysex(playback *state, const smf_event *event)
     if (length == 0)
         return DELIVERY_NEXT;  // an empty F7 message has nothing to send
 
-    char *buffer = new (std::nothrow) char[length];
+    uint8_t *buffer = new (std::nothrow) uint8_t[length];
+    int result = DEVICE_NOT_PREPARED;
     if (buffer) {
-        char *out = buffer;
-        if (framed) *out++ = static_cast<char>(0xF0);
+        uint8_t *out = buffer;
+        if (framed) *out++ = 0xF0;
         for (uint32_t i = 0; i < body.count; ++i)
-            *out++ = static_cast<char>(record_byte(event, body.first + i));
-        state->sysex = smf::long_message{};
-        state->sysex.data = reinterpret_cast<const uint8_t *>(buffer);
-        state->sysex.length = length;
-    }
-    if (!buffer || state->device->prepare_long(&state->sysex) != smf::DEVICE_OK) {
+            *out++ = record_byte(event, body.first + i);
+        result = state->device->send(buffer, length, state->due_ms, MESSAGE_LONG);
         delete[] buffer;
+    }
+    if (result == smf::DEVICE_OK)
+        return DELIVERY_NEXT;
+    if (result == smf::DEVICE_NOT_PREPARED) {
         say(state, "\n排他バッファを取得できませんでした。\nSysExイベントを実行できません。\n");
         state->ending = SMF_PLAY_SYSEX_ERROR;
-        return DELIVERY_ABORT;
-    }
-    state->sysex_buffer = buffer;
-
-    // A generous bound: a second plus the message's time on a 31,250 baud cable (10 bits a byte).
-    uint32_t deadline = state->clock->now_ms() + 1000 + static_cast<uint32_t>(uint64_t{length} * 10 * 1000 / 31250) + 1;
-    if (state->device->send_long(&state->sysex, state->due_ms) != smf::DEVICE_OK)
-        return sysex_failed(state, deadline);
-    // The device finishes a long message from a thread of its own, at a cable's pace: the wait
-    // sleeps a millisecond at a time, so that a playing thread at real-time priority does not
-    // keep that thread from running.
-    while (!state->device->long_finished(state->sysex)) {
-        bool stopping = stop_requested(state);
-        if (stopping || past(state->clock->now_ms(), deadline)) {
-            state->device->reset();  // returns the message to us as done
-            return sysex_failed(state, state->clock->now_ms() + 1000, !stopping);
-        }
-        state->clock->sleep_ms(1, state->stop);
-    }
-    if (unprepare(state, deadline + 1000) != smf::DEVICE_OK) {
+    } else if (stop_requested(state)) {
+        state->ending = SMF_PLAY_STOPPED;  // the device gave the message up for the stop
+    } else {
         say(state, "SysEx命令実行中にエラーが発生しました。\n");
         state->ending = SMF_PLAY_SYSEX_ERROR;
-        return DELIVERY_ABORT;
     }
-    delete[] buffer;
-    state->sysex_buffer = nullptr;
-    return DELIVERY_NEXT;
+    return DELIVERY_ABORT;
 }
 
 }  // namespace
@@ -204,7 +156,8 @@ delivery_outcome deliver_event(playback *state, const smf_event *event)
     if (status < 0xF0) {
         if (chased_kind(status) || state->start <= state->position) {
             uint32_t message = status | (event->data1 << 8) | (event->data2 << 16);
-            int sent = state->device->send_short(message, state->due_ms);
+            const uint8_t bytes[3] = {status, event->data1, event->data2};
+            int sent = state->device->send(bytes, 3, state->due_ms, MESSAGE_SHORT);
             if (status >= 0x80)
                 note_sent(state, message);
             // Other results are passed over, but a device that is gone will take nothing more:
@@ -245,18 +198,28 @@ bool meta_text(const smf_event *event, const uint8_t **bytes, uint32_t *count)
     return true;
 }
 
+namespace {
+
+// A note-off or a pedal.
+void send_now(playback *state, std::array<uint8_t, 3> message, uint32_t now)
+{
+    state->device->send(message.data(), 3, now, MESSAGE_SHORT);
+}
+
+}  // namespace
+
 void silence(playback *state, bool keep_pedals)
 {
     uint32_t now = state->clock->now_ms();
     for (uint32_t channel = 0; channel < 16; ++channel)
         for (uint32_t key = 0; key < 128; ++key)
             if (state->sounding[channel][key]) {
-                state->device->send_short(0x80 | channel | key << 8, now);
+                send_now(state, {static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(key), 0}, now);
                 state->sounding[channel][key] = false;
             }
     for (uint32_t channel = 0; channel < 16; ++channel) {
         if (state->sustain[channel] >= 64 && !state->lifted[channel])
-            state->device->send_short(0xB0 | channel | 64 << 8, now);
+            send_now(state, {static_cast<uint8_t>(0xB0 | channel), 64, 0}, now);
         state->lifted[channel] = keep_pedals && state->sustain[channel] >= 64;
         if (!keep_pedals)
             state->sustain[channel] = 0;
@@ -268,7 +231,7 @@ void restore_pedals(playback *state)
     uint32_t now = state->clock->now_ms();
     for (uint32_t channel = 0; channel < 16; ++channel)
         if (state->lifted[channel]) {
-            state->device->send_short(0xB0 | channel | 64 << 8 | uint32_t{state->sustain[channel]} << 16, now);
+            send_now(state, {static_cast<uint8_t>(0xB0 | channel), 64, state->sustain[channel]}, now);
             state->lifted[channel] = false;
         }
 }

@@ -20,8 +20,6 @@ constexpr double units_per_second = units_per_ms * 1000.0;
 struct playback {
     smf::device *device;
     smf::clock *clock;
-    smf::long_message sysex;  // reused for every system exclusive message
-    char *sysex_buffer;       // a message the device may still hold; released once unprepared
     uint32_t due_ms;          // when the event being delivered is due, on the clock
     int32_t tempo;            // microseconds per quarter note, changed by set-tempo events
     double start;             // seconds; before it notes are not sent (a start, a seek, a loop)

@@ -532,6 +532,7 @@ int play(const smf_writer *writer, smf_playback *request, const player_setup &se
     open_request wanted;
     wanted.id = request->device_id;
     wanted.playback_clock = setup.timing;
+    wanted.stop = &request->stop;
     wanted.wav_path = request->wav_path;
     wanted.wav_append = request->wav_append != 0;
     wanted.soundfont = request->soundfont;
@@ -576,7 +577,7 @@ int play(const smf_writer *writer, smf_playback *request, const player_setup &se
     // The song's start is the clock's reading right before the reset, as it always was.
     r.line.anchor_ms = state.clock->now_ms();
     r.due_ms = r.line.anchor_ms;
-    state.device->reset();
+    state.device->silence();
     state.tempo = 500000;
     // A start that is not a number, or before the song, is its beginning.
     state.start = request->start > 0.0 ? request->start : 0.0;
@@ -593,9 +594,9 @@ int play(const smf_writer *writer, smf_playback *request, const player_setup &se
         show_position(&state, state.position);
         if (r.progress && r.called_at != r.units)
             call_progress(r, r.units);
-        state.device->release_notes();
+        state.device->release();
     } else {
-        state.device->reset();
+        state.device->silence();
     }
     state.clock->realtime_ends();
     if (!to_the_end && state.ending != SMF_PLAY_STOPPED) {
@@ -603,7 +604,6 @@ int play(const smf_writer *writer, smf_playback *request, const player_setup &se
         std::snprintf(request->device_detail, sizeof request->device_detail, "%s", why.c_str());
     }
     opened.reset();  // closes the device
-    delete[] state.sysex_buffer;  // only set when the device never gave a message back
     if (to_the_end)
         say(&state, "\n再生を終了します\n");
     setup.timing->playback_ends();
