@@ -58,21 +58,14 @@ struct arrivals {
 
 struct stamping_device final : smf::device {
     arrivals *into;
-    int send_short(uint32_t message, uint32_t) override
+    // A short message packed; a long one as its F0.
+    int send(const uint8_t *bytes, uint32_t length, uint32_t, smf::message_kind kind) override
     {
-        into->add(message);
+        into->add(kind == smf::MESSAGE_SHORT ? smf::packed_short(bytes, length) : 0xF0);
         return smf::DEVICE_OK;
     }
-    int prepare_long(smf::long_message *) override { return smf::DEVICE_OK; }
-    int send_long(smf::long_message *message, uint32_t) override
-    {
-        into->add(0xF0);
-        smf::mark_long_done(message);
-        return smf::DEVICE_OK;
-    }
-    int unprepare_long(smf::long_message *) override { return smf::DEVICE_OK; }
-    int reset() override { return smf::DEVICE_OK; }
-    int release_notes() override { return smf::DEVICE_OK; }
+    int silence() override { return smf::DEVICE_OK; }
+    int release() override { return smf::DEVICE_OK; }
 };
 
 std::unique_ptr<smf::device> open_stamping(const smf::open_request &, smf::open_failure *, void *context)

@@ -13,20 +13,12 @@ recording the_recording;
 struct recording_device final : smf::device {
     void (*on_reset)() = nullptr;
 
-    int send_short(uint32_t, uint32_t) override
+    int send(const uint8_t *, uint32_t, uint32_t, smf::message_kind) override
     {
         the_recording.arrival_ns.push_back(monotonic_ns());
         return smf::DEVICE_OK;
     }
-    int prepare_long(smf::long_message *) override { return smf::DEVICE_OK; }
-    int send_long(smf::long_message *message, uint32_t) override
-    {
-        the_recording.arrival_ns.push_back(monotonic_ns());
-        smf::mark_long_done(message);
-        return smf::DEVICE_OK;
-    }
-    int unprepare_long(smf::long_message *) override { return smf::DEVICE_OK; }
-    int reset() override
+    int silence() override
     {
         if (on_reset)
             on_reset();
@@ -36,7 +28,7 @@ struct recording_device final : smf::device {
         }
         return smf::DEVICE_OK;
     }
-    int release_notes() override { return smf::DEVICE_OK; }
+    int release() override { return smf::DEVICE_OK; }
 };
 
 std::unique_ptr<smf::device> open_recording(const smf::open_request &, smf::open_failure *, void *)

@@ -1,7 +1,7 @@
-// A MIDI output device as the player sees it: messages handed over with the time they are due
-// on the playback's clock, system exclusive messages that the device may finish later, and the
-// two ways of falling silent. Each backend (platform/backends/*) implements it; the player never
-// learns which one it has.
+// A MIDI output device as the player sees it: whole messages handed over as bytes with the time
+// they are due on the playback's clock, and the two ways of falling silent. Each backend
+// (platform/backends/*) implements it; the player never learns which one it has, nor how a
+// system takes its messages (Windows' buffers lent to the driver stay inside its backend).
 #ifndef PLATFORM_DEVICE_H
 #define PLATFORM_DEVICE_H
 
@@ -15,40 +15,35 @@ struct clock;
 // What a device operation answers.
 enum device_result {
     DEVICE_OK = 0,
-    DEVICE_FAILED = 1,         // not done; the device is still there
-    DEVICE_GONE = 2,           // the device takes nothing any more (unplugged, server gone)
-    DEVICE_STILL_PLAYING = 3,  // a long message is still being sent: ask again
+    DEVICE_FAILED = 1,        // not done (for system exclusive: it failed while being sent); the
+                              // device is still there
+    DEVICE_GONE = 2,          // the device takes nothing any more (unplugged, server gone)
     DEVICE_NO_MEMORY = 4,
+    DEVICE_NOT_PREPARED = 5,  // system exclusive: no buffer could be had for it; nothing was sent
 };
 
-// A system exclusive message lent to the device from prepare_long to unprepare_long.
-struct long_message {
-    const uint8_t *data = nullptr;
-    uint32_t length = 0;
-    int done = 0;              // set (atomically, from any thread) once the device took it all
-    void *system = nullptr;    // the backend's own record of it while prepared
+// What a send carries. A short message is a channel message as a record holds it: the status
+// (below 0xF0; a data byte as the status is handed on as it is) and two data bytes, of which a
+// program change or channel pressure uses one. A long message is any other: system exclusive
+// with its F0 and F7, or the bytes of an escape as they are. Windows has a call for each.
+enum message_kind {
+    MESSAGE_SHORT = 0,
+    MESSAGE_LONG = 1,
 };
 
 struct device {
     // Closing: what was sent is let out (within a bounded time), then the device is released.
     virtual ~device() = default;
 
-    // A channel message of two or three bytes packed as status | data1 << 8 | data2 << 16.
-    virtual int send_short(uint32_t message, uint32_t due_ms) = 0;
+    // One whole message due at due_ms (a short one is one to three bytes, those missing read as
+    // zero). Returns once the device has taken it: a long message may take a cable's time, and a
+    // stop of the playback ends the wait (DEVICE_FAILED, the message given up).
+    virtual int send(const uint8_t *bytes, uint32_t length, uint32_t due_ms, message_kind kind) = 0;
 
-    virtual int prepare_long(long_message *message) = 0;
-    // Hands the message over; done is set once it has left, at once or later from another thread.
-    virtual int send_long(long_message *message, uint32_t due_ms) = 0;
-    // Whether the device has taken the whole message; may turn true from another thread.
-    virtual bool long_finished(const long_message &message);
-    // DEVICE_STILL_PLAYING while the device holds the message.
-    virtual int unprepare_long(long_message *message) = 0;
-
-    // Silence at once: All Sound Off, All Notes Off and sustain off on every channel; a long
-    // message still held is given back as done.
-    virtual int reset() = 0;
+    // Silence at once: All Sound Off, All Notes Off and sustain off on every channel.
+    virtual int silence() = 0;
     // The end of a song: notes off and sustain off on every channel, the sound left to die away.
-    virtual int release_notes() = 0;
+    virtual int release() = 0;
 
     // Why the device last failed, in the system's words (a file and its error, a size limit), or
     // empty when it has nothing to add to its result.
@@ -59,20 +54,24 @@ struct device {
     virtual clock *own_clock() { return nullptr; }
 };
 
-// Whether the long message was taken, as the device last said (any thread may set it).
-inline bool long_done(const long_message &message)
+// The length of a channel message by its status byte: two for program change and channel
+// pressure, three for the others; 0 for a byte that starts none.
+inline uint32_t channel_message_length(uint8_t status)
 {
-    return __atomic_load_n(&message.done, __ATOMIC_ACQUIRE) != 0;
+    switch (status & 0xF0) {
+    case 0xC0: case 0xD0: return 2;
+    case 0x80: case 0x90: case 0xA0: case 0xB0: case 0xE0: return 3;
+    default: return 0;
+    }
 }
 
-inline void mark_long_done(long_message *message)
+// A short message packed as Windows takes it: status | data1 << 8 | data2 << 16.
+inline uint32_t packed_short(const uint8_t *bytes, uint32_t length)
 {
-    __atomic_store_n(&message->done, 1, __ATOMIC_RELEASE);
-}
-
-inline bool device::long_finished(const long_message &message)
-{
-    return long_done(message);
+    uint32_t message = 0;
+    for (uint32_t i = 0; i < length && i < 3; ++i)
+        message |= uint32_t{bytes[i]} << (8 * i);
+    return message;
 }
 
 }  // namespace smf

@@ -20,6 +20,16 @@ const backend *const built_in[] = {
 };
 constexpr size_t built_in_count = sizeof built_in / sizeof built_in[0] - 1;
 
+// The output backends, in numbering order.
+std::vector<const backend *> outputs()
+{
+    std::vector<const backend *> found;
+    for (size_t i = 0; i < built_in_count; ++i)
+        if (built_in[i]->direction == DEVICE_OUTPUT)
+            found.push_back(built_in[i]);
+    return found;
+}
+
 }  // namespace
 
 const backend *const *registered_backends(size_t *count)
@@ -32,8 +42,8 @@ std::vector<std::string> device_names()
 {
     try {
         std::vector<std::string> names;
-        for (size_t i = 0; i < built_in_count; ++i)
-            built_in[i]->list(&names);
+        for (const backend *each : outputs())
+            each->list(&names);
         return names;
     } catch (const std::bad_alloc &) {
         return {};
@@ -47,14 +57,15 @@ std::unique_ptr<device> open_device(const open_request &request, open_failure *f
 {
     *failure = open_failure{};
     try {
+        const std::vector<const backend *> in_order = outputs();
         unsigned first = 0;
-        for (size_t i = 0; i < built_in_count; ++i) {
-            const bool last = i + 1 == built_in_count;
+        for (size_t i = 0; i < in_order.size(); ++i) {
+            const bool last = i + 1 == in_order.size();
             std::vector<std::string> names;
             if (!last)
-                built_in[i]->list(&names);
+                in_order[i]->list(&names);
             if (last || request.id - first < names.size()) {
-                std::unique_ptr<device> opened = built_in[i]->open(request.id - first, request, failure);
+                std::unique_ptr<device> opened = in_order[i]->open(request.id - first, request, failure);
                 if (!opened && failure->why == OPEN_OK)
                     failure->why = OPEN_FAILED;
                 return opened;

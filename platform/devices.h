@@ -1,6 +1,6 @@
-// The numbered list of MIDI output devices, made of every backend built in: each backend names
-// its devices and opens them by their place in its own list; the numbering runs through the
-// backends in the order they are registered (platform/CMakeLists.txt).
+// The numbered list of MIDI output devices, made of every output backend built in: each backend
+// names its devices and opens them by their place in its own list; the numbering runs through
+// the backends in the order they are registered (platform/CMakeLists.txt).
 #ifndef PLATFORM_DEVICES_H
 #define PLATFORM_DEVICES_H
 
@@ -19,6 +19,7 @@ struct clock;
 struct open_request {
     unsigned id = 0;
     clock *playback_clock = nullptr;  // the clock due times refer to (never null when opening)
+    const int *stop = nullptr;        // the playback's stop request: a send that waits gives up
     // Device 0 only: render into this WAV file as fast as the processor allows, on a clock of the
     // device's own, instead of playing on the speakers.
     const char *wav_path = nullptr;
@@ -46,9 +47,18 @@ struct open_failure {
     std::string detail;
 };
 
+// Which way a backend's devices carry messages. The numbered list here is made of the output
+// backends only; input backends (MIDI input, none built yet) register beside them, to be numbered
+// in a list of their own, and a system with both registers a backend for each.
+enum device_direction {
+    DEVICE_OUTPUT = 0,
+    DEVICE_INPUT = 1,
+};
+
 // One backend.
 struct backend {
     const char *system;  // the system its devices are on, as their names say it
+    device_direction direction;
     // Appends the names of its devices, in the order open takes them.
     void (*list)(std::vector<std::string> *names);
     std::unique_ptr<device> (*open)(unsigned index, const open_request &request, open_failure *failure);
@@ -61,7 +71,7 @@ std::vector<std::string> device_names();
 // Opens device request.id; null with the failure filled in when it cannot.
 std::unique_ptr<device> open_device(const open_request &request, open_failure *failure);
 
-// The backends in numbering order (for the tests of the registry).
+// The backends in registration order, of both directions (for the tests of the registry).
 const backend *const *registered_backends(size_t *count);
 
 }  // namespace smf

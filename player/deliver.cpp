@@ -1,5 +1,5 @@
-// Delivery of one event: meta events are followed, channel messages go out as short messages,
-// system exclusive messages as long messages that the device must finish before we go on.
+// Delivery of one event: meta events are followed, channel and system exclusive messages go to
+// the device as bytes (a system exclusive message is finished by the device before we go on).
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -23,31 +23,6 @@ delivery_outcome follow_meta(session *state, const smf_event *event)
             state->text(state->text_context, event->data1, reinterpret_cast<const char *>(bytes), count);
     }
     return DELIVERY_NEXT;
-}
-
-// Unprepares the message, retrying while the device still holds it, up to the deadline.
-int unprepare(session *state, uint32_t deadline)
-{
-    for (;;) {
-        int result = state->out->unprepare_long(&state->sysex);
-        if (result != smf::DEVICE_STILL_PLAYING || reached(state->timing->now_ms(), deadline))
-            return result;
-    }
-}
-
-delivery_outcome sysex_failed(session *state, uint32_t deadline, bool report = true)
-{
-    if (unprepare(state, deadline) == smf::DEVICE_OK) {
-        delete[] state->sysex_buffer;
-        state->sysex_buffer = nullptr;
-    }  // otherwise the device may still hold the buffer: it is freed after the device closes
-    if (report) {
-        say(state, "SysEx命令実行中にエラーが発生しました。\n");
-        state->ending = SMF_PLAY_SYSEX_ERROR;
-    } else {
-        state->ending = SMF_PLAY_STOPPED;
-    }
-    return DELIVERY_ABORT;
 }
 
 // What the device sounds after a channel message: notes on, and each channel's damper pedal.
@@ -85,57 +60,37 @@ delivery_outcome send_sysex(session *state, const smf_event *event)
     if (length == 0)
         return DELIVERY_NEXT;  // an empty F7 message has nothing to send
 
-    char *buffer = new (std::nothrow) char[length];
+    uint8_t *buffer = new (std::nothrow) uint8_t[length];
+    int result = DEVICE_NOT_PREPARED;
     if (buffer) {
-        char *out = buffer;
-        if (framed) *out++ = static_cast<char>(0xF0);
+        uint8_t *out = buffer;
+        if (framed) *out++ = 0xF0;
         for (uint32_t i = 0; i < body.count; ++i)
-            *out++ = static_cast<char>(record_byte(event, body.first + i));
-        state->sysex = smf::long_message{};
-        state->sysex.data = reinterpret_cast<const uint8_t *>(buffer);
-        state->sysex.length = length;
-    }
-    if (!buffer || state->out->prepare_long(&state->sysex) != smf::DEVICE_OK) {
+            *out++ = record_byte(event, body.first + i);
+        result = state->out->send(buffer, length, state->due_ms, MESSAGE_LONG);
         delete[] buffer;
+    }
+    if (result == smf::DEVICE_OK)
+        return DELIVERY_NEXT;
+    if (result == smf::DEVICE_NOT_PREPARED) {
         say(state, "\n排他バッファを取得できませんでした。\nSysExイベントを実行できません。\n");
         state->ending = SMF_PLAY_SYSEX_ERROR;
-        return DELIVERY_ABORT;
-    }
-    state->sysex_buffer = buffer;
-
-    // A generous bound: a second plus the message's time on a 31,250 baud cable (10 bits a byte).
-    uint32_t deadline = state->timing->now_ms() + 1000 + static_cast<uint32_t>(uint64_t{length} * 10 * 1000 / 31250) + 1;
-    if (state->out->send_long(&state->sysex, state->due_ms) != smf::DEVICE_OK)
-        return sysex_failed(state, deadline);
-    // The device finishes a long message from a thread of its own, at a cable's pace: the wait
-    // sleeps a millisecond at a time, so that a playing thread at real-time priority does not
-    // keep that thread from running.
-    while (!state->out->long_finished(state->sysex)) {
-        bool stopping = stop_requested(state);
-        if (stopping || reached(state->timing->now_ms(), deadline)) {
-            state->out->reset();  // returns the message to us as done
-            return sysex_failed(state, state->timing->now_ms() + 1000, !stopping);
-        }
-        state->timing->sleep_ms(1, state->stop);
-    }
-    if (unprepare(state, deadline + 1000) != smf::DEVICE_OK) {
+    } else if (stop_requested(state)) {
+        state->ending = SMF_PLAY_STOPPED;  // the device gave the message up for the stop
+    } else {
         say(state, "SysEx命令実行中にエラーが発生しました。\n");
         state->ending = SMF_PLAY_SYSEX_ERROR;
-        return DELIVERY_ABORT;
     }
-    delete[] buffer;
-    state->sysex_buffer = nullptr;
-    return DELIVERY_NEXT;
+    return DELIVERY_ABORT;
 }
 
 }  // namespace
 
 bool send_channel(session *state, const uint8_t *bytes, uint32_t length, uint32_t due_ms)
 {
-    uint32_t message = bytes[0] | (length > 1 ? bytes[1] << 8 : 0) | (length > 2 ? bytes[2] << 16 : 0);
-    int sent = state->out->send_short(message, due_ms);
+    int sent = state->out->send(bytes, length, due_ms, MESSAGE_SHORT);
     if (bytes[0] >= 0x80) {
-        note_sent(state, message);
+        note_sent(state, packed_short(bytes, length));
         receiver_follow(&state->sent, bytes, length);
     }
     // Other results are passed over, but a device that is gone will take nothing more: playing

@@ -289,6 +289,7 @@ int play(session *s, const smf_writer *writer, smf_playback *request, const play
     open_request wanted;
     wanted.id = request->device_id;
     wanted.playback_clock = setup.timing;
+    wanted.stop = &request->stop;
     wanted.wav_path = request->wav_path;
     wanted.wav_append = request->wav_append != 0;
     wanted.soundfont = request->soundfont;
@@ -324,7 +325,7 @@ int play(session *s, const smf_writer *writer, smf_playback *request, const play
     const int64_t target = units_of(request->start);
     anchor_at(s->line, s->timing->now_ms(), target);
     s->due_ms = s->line.anchor_ms;
-    s->out->reset();
+    s->out->silence();
     if (request->reset_state)
         receiver_unknown(&s->sent);
     else
@@ -338,9 +339,9 @@ int play(session *s, const smf_writer *writer, smf_playback *request, const play
         show_position(s, s->units);
         if (s->progress && s->called_at != s->units)
             call_progress(s, s->units);
-        s->out->release_notes();
+        s->out->release();
     } else {
-        s->out->reset();
+        s->out->silence();
     }
     s->timing->realtime_ends();
     if (!to_the_end && s->ending != SMF_PLAY_STOPPED) {
@@ -348,7 +349,6 @@ int play(session *s, const smf_writer *writer, smf_playback *request, const play
         std::snprintf(request->device_detail, sizeof request->device_detail, "%s", why.c_str());
     }
     opened.reset();  // closes the device
-    delete[] s->sysex_buffer;  // only set when the device never gave a message back
     if (to_the_end)
         say(s, "\n再生を終了します\n");
     setup.timing->playback_ends();

@@ -79,8 +79,6 @@ struct session {
     bool sounding[16][128] = {};  // a note-on sent and its note-off not yet
     uint8_t sustain[16] = {};     // the damper pedal's value in the song, per channel
     bool lifted[16] = {};         // held in the song but lifted by silence (a pause, a seek)
-    long_message sysex;           // reused for every system exclusive message
-    char *sysex_buffer = nullptr; // a message the device may still hold; freed once given back
 
     // What is shown.
     pending_display display;

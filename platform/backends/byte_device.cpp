@@ -2,50 +2,24 @@
 
 namespace smf {
 
-size_t channel_message_length(uint8_t status)
+// A short message goes as the channel message its status starts (one that none starts is not
+// sent). It fails only when nothing takes the device's messages any more (the server or the
+// synthesizer is gone): it says so, as a system driver does for a device that was unplugged. A
+// long message may be refused for itself (its size), and the device goes on.
+int byte_device::send(const uint8_t *bytes, uint32_t length, uint32_t due_ms, message_kind kind)
 {
-    switch (status & 0xF0) {
-    case 0xC0:
-    case 0xD0:
-        return 2;
-    case 0x80: case 0x90: case 0xA0: case 0xB0: case 0xE0:
-        return 3;
-    default:
-        return 0;
+    if (kind == MESSAGE_LONG) {
+        if (length == 0)
+            return DEVICE_FAILED;
+        return send_bytes(bytes, length, {true, due_ms}) ? DEVICE_OK : DEVICE_FAILED;
     }
-}
-
-int byte_device::send_short(uint32_t message, uint32_t due_ms)
-{
-    const uint8_t bytes[3] = {static_cast<uint8_t>(message), static_cast<uint8_t>(message >> 8),
+    const uint32_t message = packed_short(bytes, length);
+    const uint8_t whole[3] = {static_cast<uint8_t>(message), static_cast<uint8_t>(message >> 8),
                               static_cast<uint8_t>(message >> 16)};
-    size_t length = channel_message_length(bytes[0]);
-    if (length == 0)
+    const uint32_t used = channel_message_length(whole[0]);
+    if (used == 0)
         return DEVICE_FAILED;
-    // A send fails only when nothing takes the device's messages any more (the server or the
-    // synthesizer is gone): say so, as a system driver does for a device that was unplugged.
-    return send_bytes(bytes, length, {true, due_ms}) ? DEVICE_OK : DEVICE_GONE;
-}
-
-int byte_device::prepare_long(long_message *message)
-{
-    if (!message || !message->data || message->length == 0)
-        return DEVICE_FAILED;
-    message->done = 0;
-    return DEVICE_OK;
-}
-
-int byte_device::send_long(long_message *message, uint32_t due_ms)
-{
-    if (!send_bytes(message->data, message->length, {true, due_ms}))
-        return DEVICE_FAILED;
-    mark_long_done(message);
-    return DEVICE_OK;
-}
-
-int byte_device::unprepare_long(long_message *)
-{
-    return DEVICE_OK;
+    return send_bytes(whole, used, {true, due_ms}) ? DEVICE_OK : DEVICE_GONE;
 }
 
 // Each controller, with value 0, on every channel in turn.
@@ -62,14 +36,14 @@ int byte_device::send_to_all_channels(std::initializer_list<uint8_t> controllers
 }
 
 // All Sound Off, All Notes Off and the sustain pedal released.
-int byte_device::reset()
+int byte_device::silence()
 {
     return send_to_all_channels({120, 123, 64});
 }
 
 // All Notes Off and the sustain pedal released, without All Sound Off: notes end with their
 // release and the reverb they fed dies away.
-int byte_device::release_notes()
+int byte_device::release()
 {
     return send_to_all_channels({123, 64});
 }

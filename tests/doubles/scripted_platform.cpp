@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "clock.h"
+#include "lent_message.h"
 #include "play_song.h"
 
 namespace {
@@ -165,9 +166,88 @@ void record_message(std::vector<uint8_t> bytes, bool is_long, uint32_t due_ms)
         s.stop = true;
 }
 
+// A driver that is lent a long message's buffer, as Windows' is, answering as the test says;
+// the player's device waits for it through the platform's own lent-message code.
+struct scripted_lent final : smf::lent_calls {
+    std::vector<uint8_t> bytes;        // the message lent
+    std::atomic<bool> done{false};     // the driver has sent it all
+    bool held = false;                 // handed over and not yet given back: unprepare refuses it
+    bool pending = false;              // never done: held until a reset
+    uint32_t due_ms = 0;
+
+    int prepare(const uint8_t *message, uint32_t length) override
+    {
+        log_call("prepare", static_cast<uint32_t>(current->prepare_result));
+        if (current->prepare_result != smf::DEVICE_OK)
+            return current->prepare_result;
+        bytes.assign(message, message + length);
+        done = false;
+        held = false;
+        return smf::DEVICE_OK;
+    }
+
+    int hand_over() override
+    {
+        log_call("long", static_cast<uint32_t>(current->long_result));
+        if (current->long_result != smf::DEVICE_OK)
+            return current->long_result;
+        record_message(bytes, true, due_ms);
+        held = true;
+        switch (current->completion) {
+        case long_completion::at_once:
+            done = true;
+            break;
+        case long_completion::later_from_thread:
+            current->clock_frozen = true;
+            completer = std::thread([this] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                done = true;
+                current->clock_frozen = false;
+            });
+            break;
+        case long_completion::never:
+            pending = true;
+            break;
+        }
+        return smf::DEVICE_OK;
+    }
+
+    bool finished() override { return done.load(); }
+
+    int unprepare() override
+    {
+        int result = smf::DEVICE_OK;
+        if (!current->unprepare_results.empty()) {
+            result = current->unprepare_results.front();
+            current->unprepare_results.pop_front();
+        } else if (held && !done.load()) {
+            result = smf::DEVICE_STILL_PLAYING;
+        }
+        log_call("unprepare", static_cast<uint32_t>(result));
+        if (result == smf::DEVICE_OK)
+            held = false;
+        return result;
+    }
+
+    // A reset gives a message still held back as done.
+    int give_back() override { return reset(); }
+
+    int reset()
+    {
+        log_call("reset");
+        current->now_us += current->reset_cost_us;
+        finish_completer();
+        if (pending) {
+            done = true;
+            pending = false;
+        }
+        return smf::DEVICE_OK;
+    }
+};
+
 struct scripted_device final : smf::device {
-    smf::long_message *pending = nullptr;  // a long message held until a reset
-    const smf::long_message *held = nullptr;  // taken and not yet finished: unprepare refuses it
+    scripted_lent lent;
+    smf::lent_wait wait;
 
     ~scripted_device() override
     {
@@ -176,74 +256,27 @@ struct scripted_device final : smf::device {
         current->device_open = false;
     }
 
-    int send_short(uint32_t message, uint32_t due_ms) override
+    // A short message is recorded as its three bytes; a long one is lent to the scripted driver.
+    int send(const uint8_t *bytes, uint32_t length, uint32_t due_ms, smf::message_kind kind) override
     {
-        if (current->messages.size() >= current->device_lost_after_messages)
-            return smf::DEVICE_GONE;
-        record_message({static_cast<uint8_t>(message), static_cast<uint8_t>(message >> 8),
-                        static_cast<uint8_t>(message >> 16)}, false, due_ms);
-        return smf::DEVICE_OK;
-    }
-
-    int prepare_long(smf::long_message *) override
-    {
-        log_call("prepare", static_cast<uint32_t>(current->prepare_result));
-        return current->prepare_result;
-    }
-
-    int send_long(smf::long_message *message, uint32_t due_ms) override
-    {
-        log_call("long", static_cast<uint32_t>(current->long_result));
-        if (current->long_result != smf::DEVICE_OK)
-            return current->long_result;
-        record_message(std::vector<uint8_t>(message->data, message->data + message->length), true, due_ms);
-        held = message;
-        switch (current->completion) {
-        case long_completion::at_once:
-            smf::mark_long_done(message);
-            break;
-        case long_completion::later_from_thread:
-            current->clock_frozen = true;
-            completer = std::thread([message] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                smf::mark_long_done(message);
-                current->clock_frozen = false;
-            });
-            break;
-        case long_completion::never:
-            pending = message;
-            break;
+        if (kind == smf::MESSAGE_SHORT) {
+            if (current->messages.size() >= current->device_lost_after_messages)
+                return smf::DEVICE_GONE;
+            const uint32_t message = smf::packed_short(bytes, length);
+            record_message({static_cast<uint8_t>(message), static_cast<uint8_t>(message >> 8),
+                            static_cast<uint8_t>(message >> 16)}, false, due_ms);
+            return smf::DEVICE_OK;
         }
-        return smf::DEVICE_OK;
+        if (length == 0)
+            return smf::DEVICE_FAILED;
+        lent.due_ms = due_ms;
+        return smf::send_lent(lent, wait, bytes, length);
     }
 
-    int unprepare_long(smf::long_message *message) override
-    {
-        int result = smf::DEVICE_OK;
-        if (!current->unprepare_results.empty()) {
-            result = current->unprepare_results.front();
-            current->unprepare_results.pop_front();
-        } else if (message == held && !smf::long_done(*message)) {
-            result = smf::DEVICE_STILL_PLAYING;
-        }
-        log_call("unprepare", static_cast<uint32_t>(result));
-        return result;
-    }
-
-    int reset() override
-    {
-        log_call("reset");
-        current->now_us += current->reset_cost_us;
-        finish_completer();
-        if (pending) {  // a long message still held is returned as done
-            smf::mark_long_done(pending);
-            pending = nullptr;
-        }
-        return smf::DEVICE_OK;
-    }
+    int silence() override { return lent.reset(); }
 
     // Recorded as a call of its own, like the reset, so that a test tells the two endings apart.
-    int release_notes() override
+    int release() override
     {
         log_call("release");
         return smf::DEVICE_OK;
@@ -260,7 +293,9 @@ std::unique_ptr<smf::device> open_scripted(const smf::open_request &request, smf
         return nullptr;
     }
     current->device_open = true;
-    return std::unique_ptr<smf::device>(new scripted_device);
+    std::unique_ptr<scripted_device> opened(new scripted_device);
+    opened->wait = {request.playback_clock, request.stop};
+    return opened;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "device.h"
 #include "devices.h"
+#include "lent_message.h"
 #include "smf_player.h"
 
 struct scripted_message {
@@ -31,7 +32,7 @@ struct scripted_call {
 };
 
 enum class long_completion {
-    at_once,           // done is set before send_long returns
+    at_once,           // done as soon as it is handed over
     later_from_thread, // another thread sets it a little later; the clock stands still meanwhile
     never,             // only reset returns the message
 };
@@ -47,7 +48,7 @@ struct scripted_platform {
     int open_failure = smf::OPEN_OK;   // non-zero: the device does not open, for this reason
     int prepare_result = smf::DEVICE_OK;
     int long_result = smf::DEVICE_OK;
-    std::deque<int> unprepare_results;  // answered in turn; then DEVICE_OK
+    std::deque<int> unprepare_results;  // answered in turn (DEVICE_STILL_PLAYING: ask again); then DEVICE_OK
     long_completion completion = long_completion::at_once;
     size_t stop_after_messages = SIZE_MAX;   // an interrupt once this many messages were sent
     size_t device_lost_after_messages = SIZE_MAX;  // then every short message answers DEVICE_GONE

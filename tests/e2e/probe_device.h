@@ -25,20 +25,9 @@ inline std::unique_ptr<smf::device> probe_open(unsigned id, int *why)
 // A channel message as a short message, anything else (system exclusive) as a long one.
 inline bool probe_send(smf::device &device, const uint8_t *bytes, size_t length)
 {
-    const uint32_t due = smf::system_clock().now_ms();
-    if (length > 0 && length <= 3 && bytes[0] >= 0x80 && bytes[0] < 0xF0) {
-        uint32_t message = 0;
-        for (size_t i = 0; i < length; ++i)
-            message |= static_cast<uint32_t>(bytes[i]) << (8 * i);
-        return device.send_short(message, due) == smf::DEVICE_OK;
-    }
-    smf::long_message long_message;
-    long_message.data = bytes;
-    long_message.length = static_cast<uint32_t>(length);
-    bool sent = device.prepare_long(&long_message) == smf::DEVICE_OK &&
-                device.send_long(&long_message, due) == smf::DEVICE_OK;
-    device.unprepare_long(&long_message);
-    return sent;
+    const bool channel = length > 0 && length <= 3 && bytes[0] >= 0x80 && bytes[0] < 0xF0;
+    return device.send(bytes, static_cast<uint32_t>(length), smf::system_clock().now_ms(),
+                       channel ? smf::MESSAGE_SHORT : smf::MESSAGE_LONG) == smf::DEVICE_OK;
 }
 
 #endif

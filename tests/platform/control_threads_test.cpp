@@ -35,22 +35,19 @@ struct heard {
 struct recording_device final : smf::device {
     heard *into;
 
-    int send_short(uint32_t message, uint32_t) override
+    // Short messages only.
+    int send(const uint8_t *bytes, uint32_t length, uint32_t, smf::message_kind kind) override
     {
-        std::lock_guard<std::mutex> hold(into->lock);
-        into->messages.push_back({static_cast<uint8_t>(message), static_cast<uint8_t>(message >> 8),
-                                  static_cast<uint8_t>(message >> 16)});
+        if (kind == smf::MESSAGE_SHORT) {
+            const uint32_t message = smf::packed_short(bytes, length);
+            std::lock_guard<std::mutex> hold(into->lock);
+            into->messages.push_back({static_cast<uint8_t>(message), static_cast<uint8_t>(message >> 8),
+                                      static_cast<uint8_t>(message >> 16)});
+        }
         return smf::DEVICE_OK;
     }
-    int prepare_long(smf::long_message *) override { return smf::DEVICE_OK; }
-    int send_long(smf::long_message *message, uint32_t) override
-    {
-        smf::mark_long_done(message);
-        return smf::DEVICE_OK;
-    }
-    int unprepare_long(smf::long_message *) override { return smf::DEVICE_OK; }
-    int reset() override { return smf::DEVICE_OK; }
-    int release_notes() override { return smf::DEVICE_OK; }
+    int silence() override { return smf::DEVICE_OK; }
+    int release() override { return smf::DEVICE_OK; }
 };
 
 std::unique_ptr<smf::device> open_recording(const smf::open_request &, smf::open_failure *, void *context)

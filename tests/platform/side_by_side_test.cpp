@@ -35,26 +35,21 @@ struct stamping_device final : smf::device {
     std::vector<arrival> *arrivals;
     uint64_t *anchor_us;
 
-    int send_short(uint32_t, uint32_t) override
+    // Short messages are stamped.
+    int send(const uint8_t *, uint32_t, uint32_t, smf::message_kind kind) override
     {
-        arrivals->push_back({smf::system_clock().now_us(), static_cast<unsigned long>(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0))});
+        if (kind == smf::MESSAGE_SHORT)
+            arrivals->push_back({smf::system_clock().now_us(), static_cast<unsigned long>(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0))});
         return smf::DEVICE_OK;
     }
-    int prepare_long(smf::long_message *) override { return smf::DEVICE_OK; }
-    int send_long(smf::long_message *message, uint32_t) override
-    {
-        smf::mark_long_done(message);
-        return smf::DEVICE_OK;
-    }
-    int unprepare_long(smf::long_message *) override { return smf::DEVICE_OK; }
-    int reset() override
+    int silence() override
     {
         // The player reads its start on the clock just before its first reset.
         if (*anchor_us == 0)
             *anchor_us = smf::system_clock().now_us() / 1000 * 1000;
         return smf::DEVICE_OK;
     }
-    int release_notes() override { return smf::DEVICE_OK; }
+    int release() override { return smf::DEVICE_OK; }
 };
 
 // The system's clock without real-time scheduling, which zeroes a thread's timer slack by itself:

@@ -112,6 +112,37 @@ TEST(Sysex, WaitForANeverDoneMessageIsBounded)
     EXPECT_LE(reset_at, 1000000u + 1003000u);
 }
 
+// A stop while the device holds a message it never finishes: the message is taken back at once,
+// and playback ends as stopped, without the error text; by the program (smf_playback_stop from
+// another thread) or by an interrupt.
+TEST(Sysex, StopEndsTheWaitForAHeldMessage)
+{
+    for (bool interrupt : {false, true}) {
+        SCOPED_TRACE(interrupt ? "an interrupt" : "the program's stop");
+        scripted_platform &p = scripted_reset(1000);
+        p.completion = long_completion::never;
+        smf_playback request;
+        smf_playback_init(&request);
+        if (interrupt) {
+            p.stop_after_messages = 1;  // the message itself
+        } else {
+            p.program_stop_at_us = 1000000 + 100000;
+            p.program_stop = [&request] { smf_playback_stop(&request); };
+        }
+        song s = sysex_song();
+        testing::internal::CaptureStdout();
+        const int ending = scripted_play_with(&s.writer, &request);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(ending, SMF_PLAY_STOPPED);
+        EXPECT_EQ(out.find(error_text), std::string::npos);
+        EXPECT_EQ(p.call_names(), "open reset prepare long reset unprepare reset close");
+        uint64_t taken_back_at = 0;
+        for (const scripted_call &c : p.calls)
+            if (c.name == "unprepare") taken_back_at = c.at_us;
+        EXPECT_LE(taken_back_at, 1000000u + (interrupt ? 0u : 100000u) + 20000u);
+    }
+}
+
 // Messages composed with the writer reach the device whole, each once and in order, between
 // the notes around them.
 TEST(LongSysex, ComposedMessagesArriveWholeAndOnce)

@@ -8,22 +8,19 @@ struct stamping_device final : smf::device {
     std::unique_ptr<smf::device> real;
     const stamping_hooks *hooks;
 
-    int send_short(uint32_t message, uint32_t due_ms) override
+    int send(const uint8_t *bytes, uint32_t length, uint32_t due_ms, smf::message_kind kind) override
     {
-        if (hooks->short_message)
-            hooks->short_message(message, due_ms);
-        return real->send_short(message, due_ms);
+        if (hooks->short_message && kind == smf::MESSAGE_SHORT)
+            hooks->short_message(smf::packed_short(bytes, length), due_ms);
+        return real->send(bytes, length, due_ms, kind);
     }
-    int prepare_long(smf::long_message *message) override { return real->prepare_long(message); }
-    int send_long(smf::long_message *message, uint32_t due_ms) override { return real->send_long(message, due_ms); }
-    int unprepare_long(smf::long_message *message) override { return real->unprepare_long(message); }
-    int reset() override
+    int silence() override
     {
         if (hooks->reset)
             hooks->reset();
-        return real->reset();
+        return real->silence();
     }
-    int release_notes() override { return real->release_notes(); }
+    int release() override { return real->release(); }
     smf::clock *own_clock() override { return real->own_clock(); }
 };
 

@@ -65,21 +65,8 @@ const change_case cases[] = {
 
 int send(smf::device &device, const std::vector<uint8_t> &bytes)
 {
-    uint32_t due = smf::system_clock().now_ms();
-    if (bytes[0] != 0xF0) {
-        uint32_t message = 0;
-        for (size_t i = 0; i < bytes.size(); ++i)
-            message |= static_cast<uint32_t>(bytes[i]) << (8 * i);
-        return device.send_short(message, due);
-    }
-    smf::long_message long_message;
-    long_message.data = bytes.data();
-    long_message.length = static_cast<uint32_t>(bytes.size());
-    int result = device.prepare_long(&long_message);
-    if (result == smf::DEVICE_OK)
-        result = device.send_long(&long_message, due);
-    device.unprepare_long(&long_message);
-    return result;
+    const smf::message_kind kind = bytes[0] < 0xF0 ? smf::MESSAGE_SHORT : smf::MESSAGE_LONG;
+    return device.send(bytes.data(), static_cast<uint32_t>(bytes.size()), smf::system_clock().now_ms(), kind);
 }
 
 void wait_until(uint32_t opened, int at_ms)
@@ -101,7 +88,7 @@ bool play_steps(const change_case &c, const std::string &wav)
     for (const step &s : c.steps) {
         wait_until(opened, s.at_ms);
         if (s.kind == reset_step)
-            EXPECT_EQ(smf::DEVICE_OK, device->reset());
+            EXPECT_EQ(smf::DEVICE_OK, device->silence());
         else
             EXPECT_EQ(smf::DEVICE_OK, send(*device, hex_bytes(s.hex))) << s.hex;
     }

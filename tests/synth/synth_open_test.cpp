@@ -129,7 +129,8 @@ TEST_F(SynthOpen, ClosingFinishesAFileAsLongAsTheDeviceWasOpen)
     smf::open_failure failure;
     std::unique_ptr<smf::device> device = open_live_wav(wav.c_str(), &failure);
     ASSERT_NE(nullptr, device);
-    EXPECT_EQ(smf::DEVICE_OK, device->send_short(0x643C90, smf::system_clock().now_ms()));
+    const uint8_t note[] = {0x90, 0x3C, 0x64};
+    EXPECT_EQ(smf::DEVICE_OK, device->send(note, 3, smf::system_clock().now_ms(), smf::MESSAGE_SHORT));
     smf::system_clock().sleep_ms(300, nullptr);
     device.reset();
 

@@ -232,6 +232,6 @@ std::unique_ptr<device> open_alsa_port(unsigned index, const open_request &, ope
 
 }  // namespace
 
-extern const backend alsa_seq_backend = {"ALSA", list_alsa_ports, open_alsa_port};
+extern const backend alsa_seq_backend = {"ALSA", DEVICE_OUTPUT, list_alsa_ports, open_alsa_port};
 
 }  // namespace smf

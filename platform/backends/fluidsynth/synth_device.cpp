@@ -162,6 +162,6 @@ std::unique_ptr<device> open_synth(unsigned index, const open_request &request, 
 
 }  // namespace
 
-extern const backend fluidsynth_backend = {"FluidSynth", list_synth, open_synth};
+extern const backend fluidsynth_backend = {"FluidSynth", DEVICE_OUTPUT, list_synth, open_synth};
 
 }  // namespace smf

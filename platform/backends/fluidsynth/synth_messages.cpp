@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "../../device.h"
+
 namespace smf {
 
 namespace {
@@ -19,13 +21,6 @@ bool apply_sysex(fluid_synth_t *synth, const uint8_t *bytes, size_t length)
     fluid_synth_sysex(synth, reinterpret_cast<const char *>(body), static_cast<int>(body_length),
                       nullptr, nullptr, nullptr, 0);
     return true;
-}
-
-// Channel messages only.
-size_t channel_message_length(uint8_t status)
-{
-    uint8_t kind = status & 0xF0;
-    return kind == 0xC0 || kind == 0xD0 ? 2 : 3;
 }
 
 }  // namespace

@@ -339,6 +339,6 @@ std::unique_ptr<device> open_jack_port(unsigned index, const open_request &reque
 
 }  // namespace
 
-extern const backend jack_backend = {"JACK", list_jack_ports, open_jack_port};
+extern const backend jack_backend = {"JACK", DEVICE_OUTPUT, list_jack_ports, open_jack_port};
 
 }  // namespace smf

@@ -19,6 +19,6 @@ std::unique_ptr<device> open_no_synth(unsigned index, const open_request &, open
 
 }  // namespace
 
-extern const backend no_synth_backend = {"none", list_no_synth, open_no_synth};
+extern const backend no_synth_backend = {"none", DEVICE_OUTPUT, list_no_synth, open_no_synth};
 
 }  // namespace smf
