@@ -12,7 +12,7 @@ up to 1 ms before by our reading of it) and at most LATE_MS after it. LATE_MS li
 player's lateness on a busy machine (whole 4 ms scheduler ticks when it runs without real-time
 scheduling) and far below the shortest gap of the song, which a scheduling fault would lose.
 
-The port places each message at its due frame one period later: at the receiver, arrival minus
+The port places each message at its due frame a constant time later: at the receiver, arrival minus
 due time is the same for every note, to a frame or two. Its spread must stay within SPREAD_MS,
 half a period (5.3 ms at 256 frames), which messages placed at the start of the next period would
 use up. This is judged on the receiver's frame stamps, so like the late bound

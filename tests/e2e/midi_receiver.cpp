@@ -58,8 +58,10 @@ void on_signal(int)
 void print_arrivals()
 {
     arrival a;
-    while (jack_ringbuffer_read_space(ring) >= sizeof a) {
-        jack_ringbuffer_read(ring, reinterpret_cast<char *>(&a), sizeof a);
+    // A message is taken once its bytes are all there: the callback may be writing them now.
+    while (jack_ringbuffer_peek(ring, reinterpret_cast<char *>(&a), sizeof a) == sizeof a &&
+           jack_ringbuffer_read_space(ring) >= sizeof a + a.size) {
+        jack_ringbuffer_read_advance(ring, sizeof a);
         std::printf("%llu:", static_cast<unsigned long long>(a.usec));
         for (uint32_t i = 0; i < a.size; ++i) {
             unsigned char byte = 0;

@@ -1,9 +1,13 @@
 // Drives the port backend from standard input, one command a line, answering each on a line:
 //   open N          opens device N (1 is the first port)       -> "open N: RESULT"
 //   note N KEY      note-on KEY, velocity 127, on device N     -> "note N: ok" or "note N: failed"
+//   later N KEY MS  the same note-on, due MS milliseconds from now
+//                                                              -> "later N: ok" or "later N: failed"
 //   sysex N LENGTH  F0 7D, LENGTH-3 counting bytes, F7         -> "sysex N: ok" or "... failed"
 //   burst N COUNT   COUNT messages at once, note-on and note-off of key 48 by turns
 //                                                              -> "burst N: OK_COUNT ok"
+//   release N       the end of a song on device N: notes and pedals off on every channel
+//                                                              -> "release N: ok" or "... failed"
 //   close N         closes device N                            -> "close N"
 #include <cstdio>
 #include <map>
@@ -19,7 +23,8 @@ int main()
     while (std::fgets(line, sizeof line, stdin)) {
         char command[16] = "";
         unsigned n = 0, value = 0;
-        int fields = std::sscanf(line, "%15s %u %u", command, &n, &value);
+        unsigned ahead = 0;
+        int fields = std::sscanf(line, "%15s %u %u %u", command, &n, &value, &ahead);
         std::string what = command;
         if (fields >= 2 && what == "open") {
             int result = 0;
@@ -45,6 +50,13 @@ int main()
                 ok += probe_send(*devices[n], note, sizeof note);
             }
             std::printf("burst %u: %u ok\n", n, ok);
+        } else if (fields == 4 && what == "later" && devices[n]) {
+            const uint8_t note[3] = {0x90, static_cast<uint8_t>(value), 0x7F};
+            const uint32_t due = smf::system_clock().now_ms() + ahead;
+            bool ok = devices[n]->send(note, sizeof note, due, smf::MESSAGE_SHORT) == smf::DEVICE_OK;
+            std::printf("later %u: %s\n", n, ok ? "ok" : "failed");
+        } else if (fields >= 2 && what == "release" && devices[n]) {
+            std::printf("release %u: %s\n", n, devices[n]->release() == smf::DEVICE_OK ? "ok" : "failed");
         } else if (fields >= 2 && what == "close") {
             devices.erase(n);
             std::printf("close %u\n", n);

@@ -1,13 +1,15 @@
 // A port on a running JACK server, through a client of our own.
 //
-// Each message is stamped with the frame at which it is due plus one period: its due time on the
-// playback's clock, mapped onto the server's frame time through how late it is being sent. The
-// process callback writes it into the period that holds that frame, at its offset there. Every
-// message thus leaves a constant period after it was due, to a frame or two, instead of at the
-// start of whichever period comes next (up to a period of jitter), and the player's own wake-up
-// jitter does not reach the wire. The sender hands messages over through
-// a lock-free ring buffer; when it has no room, a send waits a bounded time for cycles to drain
-// it and fails if none come, so a gone or frozen server never holds the player.
+// Each message is stamped with the time on the server's clock at which it is to reach the
+// receiver: its due time on the playback's clock, carried over through both clocks read as it is
+// sent, plus a constant latency (one period and an allowance for a sender woken late). The process
+// callback writes it into the period that holds that time, at its offset there by the period's own
+// start and end (jack_placement.h). Every message, the first one included, thus reaches a receiver
+// the same time after it was due, to a frame, instead of at the start of whichever period comes
+// next (up to a period of jitter); the player's own wake-up jitter does not reach the wire. The
+// sender hands messages over through a lock-free ring buffer; when it has no room, a send waits a
+// bounded time for cycles to drain it and fails if none come, so a gone or frozen server never
+// holds the player.
 //
 // One JACK MIDI event holds one whole message, and the server's port buffer limits its size
 // (jack_midi_max_event_size, 32,720 bytes with jackd2 1.9.21 at any period): a longer system
@@ -34,6 +36,7 @@
 #include "../port_clients.h"
 #include "jack_calls.h"
 #include "jack_inputs.h"
+#include "jack_placement.h"
 
 namespace smf {
 
@@ -43,9 +46,13 @@ namespace {
 // messages queued in a burst (each takes its header and three bytes).
 constexpr size_t ring_bytes = 1 << 18;
 
+// A sender woken this much after a message's due time still gets it to the receiver at its
+// constant latency: the player at real-time priority stays well within it, even on a busy machine.
+constexpr uint64_t late_allowance_us = 2000;
+
 // What goes into the ring before each message's bytes.
 struct queued {
-    jack_nframes_t frame;  // the frame the message is due at
+    uint64_t target_us;  // when it is to reach the receiver, on the server's clock
     uint32_t size;
 };
 
@@ -78,10 +85,10 @@ struct jack_port final : byte_device {
     clock *timing = nullptr;           // the playback's clock, which due times refer to
     bool active = false;               // the client runs: its count moves with the server
     std::chrono::milliseconds bound{250};
+    uint64_t latency_us = 0;           // from a message's due time to its arrival, set as it opens
 
     std::mutex lock;                   // guards what follows
-    jack_nframes_t last_frame = 0;     // of the message queued last: frames never run backwards
-    bool queued_any = false;
+    uint64_t last_target = 0;          // of the message queued last: targets never run backwards
     bool stalled = false;              // a send gave up while the count stood at stalled_cycle
     uint64_t stalled_cycle = 0;
 
@@ -92,10 +99,16 @@ struct jack_port final : byte_device {
     std::string failure_detail() override { return refusal; }
 };
 
-// Frames compared across the wrap of the server's 32-bit frame counter.
-int32_t frames_between(jack_nframes_t from, jack_nframes_t to)
+// This period's start and end on the server's clock, as the server estimates them for every
+// client of the cycle (a receiver turns its frames into times by the same figures).
+void period_times(const port_shared &s, jack_nframes_t frames, jack_time_t *start, jack_time_t *next)
 {
-    return static_cast<int32_t>(to - from);
+    jack_nframes_t first;
+    float period_us;
+    if (jack_get_cycle_times(s.client, &first, start, next, &period_us) == 0 && *next > *start)
+        return;
+    *start = jack_frames_to_time(s.client, jack_last_frame_time(s.client));
+    *next = jack_frames_to_time(s.client, jack_last_frame_time(s.client) + frames);
 }
 
 // Moves the messages due in this period from the ring into the port's buffer, each at its
@@ -107,7 +120,8 @@ int on_cycle(jack_nframes_t frames, void *arg)
     void *buffer = jack_port_get_buffer(s.port, frames);
     jack_midi_clear_buffer(buffer);
     s.largest.store(jack_midi_max_event_size(buffer), std::memory_order_relaxed);
-    const jack_nframes_t first = jack_last_frame_time(s.client);
+    jack_time_t start, next;
+    period_times(s, frames, &start, &next);
     jack_nframes_t at = 0;
     for (;;) {
         queued head;
@@ -115,11 +129,11 @@ int on_cycle(jack_nframes_t frames, void *arg)
             break;
         if (jack_ringbuffer_read_space(s.ring) < sizeof head + head.size)
             break;  // its bytes are still being written
-        const int32_t offset = frames_between(first, head.frame);
-        if (offset >= static_cast<int32_t>(frames))
+        const jack_nframes_t offset = offset_in_period(head.target_us, start, next, frames);
+        if (offset >= frames)
             break;  // due in a later period
-        if (offset > static_cast<int32_t>(at))
-            at = static_cast<jack_nframes_t>(offset);
+        if (offset > at)
+            at = offset;
         // Checked first: a refused reservation makes the library print a complaint.
         if (jack_midi_max_event_size(buffer) < head.size)
             break;  // this period's buffer is full: the next one takes it
@@ -173,17 +187,29 @@ bool wait_for_room(jack_port &device, size_t need)
     return true;
 }
 
-// How long ago the message was due, in frames: the playback's clock read now against its due
-// millisecond, held within a second either way (a clock that jumped says nothing useful).
-int32_t frames_late(clock *timing, due_time due, jack_nframes_t rate)
+// The server's clock and the playback's read together: the server's twice around the playback's,
+// again when something came between (the thread was preempted), so that the pair is one moment.
+clock_pair read_clocks(clock &timing)
 {
-    if (!due.timed || !timing)
-        return 0;
-    const uint64_t now_us = timing->now_us();
-    int64_t late_us = static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(now_us / 1000) - due.due_ms)) * 1000 +
-                      static_cast<int64_t>(now_us % 1000);
-    late_us = late_us < -1000000 ? -1000000 : late_us > 1000000 ? 1000000 : late_us;
-    return static_cast<int32_t>(late_us * static_cast<int64_t>(rate) / 1000000);
+    clock_pair now{};
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const jack_time_t before = jack_get_time();
+        now.playback_us = timing.now_us();
+        const jack_time_t after = jack_get_time();
+        now.server_us = before + (after - before) / 2;
+        if (after - before < 20)
+            break;
+    }
+    return now;
+}
+
+// When the message is to reach the receiver: its due time, or now for one that goes as soon as it
+// can, plus the latency.
+uint64_t target_of(jack_port &device, due_time due)
+{
+    if (!due.timed || !device.timing)
+        return jack_get_time() + device.latency_us;
+    return target_time(read_clocks(*device.timing), due.due_ms, device.latency_us);
 }
 
 bool jack_port::send_bytes(const uint8_t *bytes, size_t length, due_time due)
@@ -204,16 +230,13 @@ bool jack_port::send_bytes(const uint8_t *bytes, size_t length, due_time due)
         return false;
     if (!wait_for_room(*this, need))
         return false;
-    // The frame it was due at (the server's estimate of the frame now, less how late it is) plus
-    // one period: the period that holds a message sent on time has not begun, so it is written at
-    // its own offset; a later one goes at the first free offset of the next period.
-    jack_nframes_t frame = jack_frame_time(s.client) - static_cast<jack_nframes_t>(frames_late(timing, due, jack_get_sample_rate(s.client))) +
-                           jack_get_buffer_size(s.client);
-    if (queued_any && frames_between(last_frame, frame) < 0)
-        frame = last_frame;
-    last_frame = frame;
-    queued_any = true;
-    const queued head{frame, static_cast<uint32_t>(length)};
+    // The period that holds a message sent on time (or late by less than the allowance) has not
+    // begun: it is written at its own offset there; a later one goes at the start of the next.
+    uint64_t target = target_of(*this, due);
+    if (target < last_target)
+        target = last_target;
+    last_target = target;
+    const queued head{target, static_cast<uint32_t>(length)};
     // The callback takes a message only once its bytes are all there.
     jack_ringbuffer_write(s.ring, reinterpret_cast<const char *>(&head), sizeof head);
     jack_ringbuffer_write(s.ring, reinterpret_cast<const char *>(bytes), length);
@@ -280,6 +303,13 @@ bool wait_for_connection(const jack_port &device, const std::string &target)
     return true;
 }
 
+// One period of the server in microseconds (none when it says no rate).
+uint64_t period_us(jack_client_t *client)
+{
+    const jack_nframes_t rate = jack_get_sample_rate(client);
+    return rate ? (uint64_t{jack_get_buffer_size(client)} * 1000000 + rate / 2) / rate : 0;
+}
+
 // A few periods of the server, within 250 to 750 ms.
 std::chrono::milliseconds send_bound(jack_client_t *client)
 {
@@ -313,6 +343,7 @@ std::unique_ptr<device> open_jack_port(unsigned index, const open_request &reque
 
     failure->why = OPEN_FAILED;
     device->bound = send_bound(s.client);
+    device->latency_us = period_us(s.client) + late_allowance_us;
     s.ring = jack_ringbuffer_create(ring_bytes);
     if (!s.ring) {
         failure->why = OPEN_NO_MEMORY;
