@@ -5,6 +5,9 @@
 #include <vector>
 
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "devices.h"
 #include "keys.h"
@@ -71,6 +74,36 @@ bool soundfont_is_a_file(const smfplay_options &options)
     std::fprintf(stderr, "サウンドフォントを読み込めません: %s: 通常のファイルではありません\n",
                  printable(options.soundfont).c_str());
     return false;
+}
+
+// --wav - (or the path of standard output): the sound goes where standard output went, written as
+// a stream (its header first, with the largest sizes), and the program's texts go to standard
+// error instead, so that nothing else gets into the sound. A terminal gets no sound as bytes:
+// refused. False when refused.
+bool wav_onto_standard_output(smfplay_options *options)
+{
+#ifdef _WIN32
+    (void)options;
+    return true;
+#else
+    struct stat output, wanted;
+    bool onto = options->wav == "-" ||
+                (!options->wav.empty() && fstat(STDOUT_FILENO, &output) == 0 && stat(options->wav.c_str(), &wanted) == 0 &&
+                 output.st_dev == wanted.st_dev && output.st_ino == wanted.st_ino);
+    if (!onto)
+        return true;
+    if (isatty(STDOUT_FILENO)) {
+        std::fprintf(stderr, "smfplay: --wav の出力先が端末です。WAVファイルか、パイプに書き出してください\n");
+        return false;
+    }
+    int sound = dup(STDOUT_FILENO);
+    if (sound < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        std::perror("smfplay");
+        return false;
+    }
+    options->wav = "/dev/fd/" + std::to_string(sound);
+    return true;
+#endif
 }
 
 // The system's words on a device that failed during playback, when it said more: for device 0
@@ -188,7 +221,7 @@ int main(int argc, char **argv)
                      printable(options.text_encoding).c_str());
         return OPTIONS_BAD;
     }
-    if (output_is_an_input(options) || output_is_the_soundfont(options))
+    if (output_is_an_input(options) || output_is_the_soundfont(options) || !wav_onto_standard_output(&options))
         return OPTIONS_BAD;
     if (!soundfont_is_a_file(options))
         return exit_failed;

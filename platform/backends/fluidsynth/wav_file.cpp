@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace smf {
 
 namespace {
@@ -36,7 +38,10 @@ void put_tag(uint8_t *at, const char *tag)
     std::memcpy(at, tag, 4);
 }
 
-void fill_header(uint8_t *header, uint32_t rate, uint64_t frames)
+// A stream's length is not known when its header goes out: the largest a RIFF size can say.
+constexpr uint64_t stream_frames = (riff_limit - (wav_header_size - 8)) / bytes_per_frame;
+
+void fill_header(uint8_t *header, uint32_t rate, uint64_t frames, bool streaming = false)
 {
     std::memset(header, 0, wav_header_size);
     const uint64_t data_size = frames * bytes_per_frame;
@@ -62,6 +67,17 @@ void fill_header(uint8_t *header, uint32_t rate, uint64_t frames)
     put_u16(header + fmt_at + 22, 16);                      // bits per sample
     put_tag(header + data_at, "data");
     put_u32(header + data_at + 4, rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(data_size));
+    if (streaming) {
+        put_u32(header + 4, 0xFFFFFFFFu);
+        put_u32(header + data_at + 4, 0xFFFFFFFFu);
+    }
+}
+
+// A file that cannot go back to its start to correct its header.
+bool is_stream(std::FILE *file)
+{
+    struct stat status;
+    return fstat(fileno(file), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
 // The first failure is the one reported: the path and the system's words.
@@ -86,8 +102,9 @@ bool wav_begin(wav_file *wav, const char *path, uint32_t rate)
         note_failure(wav, errno);
         return false;
     }
+    wav->streaming = is_stream(wav->file);
     uint8_t header[wav_header_size];
-    fill_header(header, rate, 0);
+    fill_header(header, rate, wav->streaming ? stream_frames : 0, wav->streaming);
     if (std::fwrite(header, 1, sizeof header, wav->file) != sizeof header) {
         note_failure(wav, errno);
         std::fclose(wav->file);
@@ -102,6 +119,13 @@ bool wav_continue(wav_file *wav, const char *path, uint32_t rate)
     *wav = wav_file{};
     wav->rate = rate;
     wav->path = path;
+    struct stat status;
+    if (stat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
+        // Opened for writing only: opened for reading too, a pipe would give back our own bytes.
+        wav->file = std::fopen(path, "wb");
+        wav->streaming = wav->file != nullptr;
+        return wav->streaming;
+    }
     wav->file = std::fopen(path, "r+b");
     if (!wav->file)
         return false;
@@ -144,6 +168,13 @@ bool wav_finish(wav_file *wav)
     errno = 0;
     if (std::fflush(wav->file) != 0)
         note_failure(wav, errno);
+    if (wav->streaming) {  // its header went out first, for good
+        errno = 0;
+        if (std::fclose(wav->file) != 0)
+            note_failure(wav, errno);
+        wav->file = nullptr;
+        return !wav->failed;
+    }
     if (wav->failed && std::fseek(wav->file, 0, SEEK_END) == 0) {
         long long size = static_cast<long long>(ftello(wav->file));
         wav->frames = size > wav_header_size ? static_cast<uint64_t>(size - wav_header_size) / bytes_per_frame : 0;
