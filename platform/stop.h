@@ -6,8 +6,12 @@
 
 namespace smf {
 
-// From now on an interrupt asks to stop instead of ending the program at once; a second one ends
-// it at once. The program's own handlers are kept, called after ours, and put back by
+// How long after the first interrupt another one is a new request, which ends the program at
+// once; before, it is the same request again (signals sent together).
+constexpr int second_interrupt_after_ms = 2000;
+
+// From now on an interrupt asks to stop instead of ending the program at once; another one, once
+// the first has been waited for second_interrupt_after_ms, ends it at once. The program's own handlers are kept, called after ours, and put back by
 // release_interrupts or finish_interrupt. Call it on the thread that plays: the signal is passed
 // to that thread so that its sleep ends at once.
 void catch_interrupts();

@@ -1,11 +1,15 @@
 // Interrupts on POSIX: the handler records the signal, passes it to the playing thread so that
-// its sleep ends at once, and calls the handler the program had before. A second interrupt ends
-// the program at once, whatever it is waiting for.
+// its sleep ends at once, and calls the handler the program had before. Signals that come
+// together are one request (timeout(1) sends SIGTERM to the program and then to its process
+// group; a terminal's Ctrl+C reaches every process of the job): only an interrupt that comes
+// after the first has been waited for a while ends the program at once, whatever it is waiting
+// for.
 #include "../stop.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <pthread.h>
 
 namespace smf {
@@ -18,6 +22,17 @@ constexpr int caught_count = sizeof caught_signals / sizeof caught_signals[0];
 // Lock-free, so both safe in a signal handler and readable from any thread.
 std::atomic<int> caught_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-free flag");
+
+// When the first interrupt came, on the monotonic clock (clock_gettime is async-signal-safe).
+std::atomic<long long> first_at_ns{0};
+static_assert(std::atomic<long long>::is_always_lock_free, "the handler needs a lock-free time");
+
+long long now_ns()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
 
 // The thread that plays, asleep between events: only a signal handled on that thread cuts its
 // sleep short. The kernel may hand a signal meant for the process to any thread that does not
@@ -62,7 +77,14 @@ void on_interrupt(int signal_number, siginfo_t *info, void *context)
     }
     int earlier = 0;
     if (!caught_signal.compare_exchange_strong(earlier, signal_number)) {
-        // Asked a second time: the first request is still waited for (a library call that does
+        // Within the while after the first, the same request (sent twice, or to the whole group):
+        // the stop it asked for goes on, undisturbed.
+        const long long first = first_at_ns.load();  // 0: the first is being taken on another thread
+        if (first == 0 || now_ns() - first < second_interrupt_after_ms * 1000000LL) {
+            errno = saved;
+            return;
+        }
+        // Asked again after it: the first request is still waited for (a library call that does
         // not return, a device that does not let go). End as this signal would have; it is
         // delivered as soon as this handler returns.
         std::signal(signal_number, SIG_DFL);
@@ -70,6 +92,7 @@ void on_interrupt(int signal_number, siginfo_t *info, void *context)
         errno = saved;
         return;
     }
+    first_at_ns.store(now_ns());
     call_previous(signal_number, info, context);
     if (!pthread_equal(pthread_self(), playing_thread)) {
         passed_on.store(true);
@@ -106,6 +129,7 @@ void release_interrupts()
             sigaction(caught_signals[i], &previous[i], nullptr);
     }
     caught_signal.store(0);
+    first_at_ns.store(0);
 }
 
 void finish_interrupt()

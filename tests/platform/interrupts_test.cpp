@@ -1,10 +1,12 @@
 // Interrupts as a program sees them: while caught, an interrupt asks to stop and the program's own
-// handler still runs; releasing forgets it and gives the program its handler back; a second
-// interrupt while the first is waited for ends the program as that signal would.
+// handler still runs; releasing forgets it and gives the program its handler back; signals that
+// come together are one request, and only one that comes once the first has been waited for a
+// while ends the program as that signal would.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <initializer_list>
+#include <unistd.h>
 
 #include "smf_player.h"
 
@@ -38,15 +40,31 @@ TEST(Interrupts, TheProgramsHandlerRunsWhileCaughtAndComesBackAfter)
     }
 }
 
-TEST(Interrupts, ASecondInterruptEndsTheProgramAtOnce)
+// timeout(1) sends SIGTERM to the program and then to its process group: the second, right after
+// the first, must not cut the clean-up of the first short.
+TEST(Interrupts, SignalsThatComeTogetherAreOneRequest)
 {
     EXPECT_EXIT(
         {
             smf_catch_interrupts();
             raise(SIGTERM);  // asks to stop; the program goes on
+            raise(SIGTERM);  // the same request, sent to the group
+            raise(SIGINT);
+            _exit(smf_interrupted() ? 3 : 2);
+        },
+        testing::ExitedWithCode(3), "");
+}
+
+TEST(Interrupts, AnInterruptAfterTheFirstWasWaitedForEndsTheProgramAtOnce)
+{
+    EXPECT_EXIT(
+        {
+            smf_catch_interrupts();
+            raise(SIGTERM);
             if (!smf_interrupted())
                 _exit(2);
-            raise(SIGTERM);  // asked again while the first is still waited for
+            usleep(2100 * 1000);  // the first request has been waited for long enough
+            raise(SIGTERM);
             _exit(3);
         },
         testing::KilledBySignal(SIGTERM), "");
