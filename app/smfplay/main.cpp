@@ -14,6 +14,7 @@
 #include "options.h"
 #include "playing.h"
 #include "shown_text.h"
+#include "song_sound.h"
 #include "smf_player.h"
 #include "smf_reader.h"
 
@@ -136,10 +137,9 @@ int play_files(const smfplay_options &options, unsigned device_id, bool keys)
             continue;
         }
         // A rendering of days would fill the disk: refused before it starts. What is rendered is
-        // the song at the tempo asked, as many times as asked (a marked loop repeats only a part:
-        // this is the most it can be).
+        // the song at the tempo asked, its loop played as many times as asked.
         const double length = smf_song_length(song, nullptr);
-        const double sound = length / options.tempo * options.loops;
+        const double sound = rendered_seconds(song, options.tempo, options.loops);
         if (!options.wav.empty() && sound > options.wav_limit) {
             std::fflush(stdout);
             std::fprintf(stderr, "%s: 書き出す音の長さ %s が WAV 書き出しの上限 %s を超えるため書き出しません"

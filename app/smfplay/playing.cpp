@@ -9,6 +9,7 @@
 
 #include "keys.h"
 #include "shown_text.h"
+#include "song_sound.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -242,20 +243,6 @@ void on_text(void *context, int type, const char *bytes, unsigned length)
             break;
         end_lyric_line(s);
     }
-}
-
-// The text of a meta event (after its type and length), as the file holds it.
-std::string meta_text(const smf_event *event)
-{
-    if (event->length < 3)
-        return "";
-    std::string bytes{static_cast<char>(event->status), static_cast<char>(event->data1), static_cast<char>(event->data2)};
-    if (event->extra)
-        bytes.append(reinterpret_cast<const char *>(event->extra), event->length - 3);
-    size_t at = 2;
-    while (at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0x80))
-        ++at;
-    return at < bytes.size() ? bytes.substr(at + 1) : "";
 }
 
 // Lyric events where the song has any, else text events (as karaoke files carry their lyrics);
