@@ -144,7 +144,7 @@ void redraw(screen &s)
 
 // A line of its own above the position line (a finished lyric line, a karaoke header); into a
 // pipe, a line.
-void put_line(screen &s, const std::string &line)
+void put_line(screen &s, std::string line)
 {
     if (!s.terminal) {
         write_out((s.line_open ? "\n" : "") + line + "\n");
