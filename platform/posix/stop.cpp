@@ -11,6 +11,7 @@
 #include <csignal>
 #include <ctime>
 #include <pthread.h>
+#include <time.h>
 
 namespace smf {
 
@@ -26,6 +27,8 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-f
 // When the first interrupt came, on the monotonic clock (clock_gettime is async-signal-safe).
 std::atomic<long long> first_at_ns{0};
 static_assert(std::atomic<long long>::is_always_lock_free, "the handler needs a lock-free time");
+
+std::atomic<int> releases{0};
 
 long long now_ns()
 {
@@ -85,8 +88,10 @@ void on_interrupt(int signal_number, siginfo_t *info, void *context)
             return;
         }
         // Asked again after it: the first request is still waited for (a library call that does
-        // not return, a device that does not let go). End as this signal would have; it is
-        // delivered as soon as this handler returns.
+        // not return, a device that does not let go). End as this signal would have, once a
+        // client being closed is closed where that can be; the signal is delivered as soon as
+        // this handler returns.
+        wait_for_releases(release_wait_ms);
         std::signal(signal_number, SIG_DFL);
         raise(signal_number);
         errno = saved;
@@ -132,8 +137,31 @@ void release_interrupts()
     first_at_ns.store(0);
 }
 
+void release_begins()
+{
+    releases.fetch_add(1);
+}
+
+void release_ends()
+{
+    releases.fetch_sub(1);
+}
+
+bool wait_for_releases(int ms)
+{
+    // Polled with nanosleep, which a signal handler may call; a signal cutting a sleep short
+    // only makes the poll come sooner.
+    const long long end = now_ns() + ms * 1000000LL;
+    while (releases.load() > 0 && now_ns() < end) {
+        timespec piece = {0, 5 * 1000000L};
+        nanosleep(&piece, nullptr);
+    }
+    return releases.load() == 0;
+}
+
 void finish_interrupt()
 {
+    wait_for_releases(release_wait_ms);
     int signal_number = caught_signal.load();
     if (signal_number == 0) {
         release_interrupts();

@@ -6,6 +6,13 @@
 
 namespace {
 
+// What the program writes for é: UTF-8, or on Windows "?" (code page 932 has no é).
+#ifdef _WIN32
+#define E_ACUTE "?"
+#else
+#define E_ACUTE "\xC3\xA9"
+#endif
+
 struct shown_case {
     const char *name;
     std::string in, out;
@@ -20,10 +27,12 @@ const shown_case printable_cases[] = {
     {"title", "\x1b]0;owned\x07", "\\x1B]0;owned\\x07"},
     {"cursor", "x\r\b\n", "x\\x0D\\x08\\x0A"},
     {"DEL", "a\x7f", "a\\x7F"},
-    {"C1 CSI", "a\xc2\x9b" "2J", "a\\x9B2J"},
     {"raw C1 byte", "a\x9b" "2J", "a\\x9B2J"},
+#ifndef _WIN32  // UTF-8 forms; code page 932 reads these bytes as characters
+    {"C1 CSI", "a\xc2\x9b" "2J", "a\\x9B2J"},
     {"cut UTF-8", "\xe6\xad", "\\xE6\\xAD"},
     {"overlong", "\xc0\xaf", "\\xC0\\xAF"},
+#endif
 };
 
 TEST(ShownText, ControlsAndStrayBytesAreEscaped)
@@ -44,9 +53,9 @@ struct guess_case {
 // "かえる" in Shift_JIS, "café" in Latin-1 (its é followed by a space is no CP932 character).
 const guess_case guesses[] = {
     {"ASCII", {"la", "la"}, "UTF-8", "la"},
-    {"UTF-8", {"か", "える"}, "UTF-8", "か"},
+    {"UTF-8", {"\xE3\x81\x8B", "\xE3\x81\x88\xE3\x82\x8B"}, "UTF-8", "か"},
     {"Shift_JIS", {"\x82\xa9", "\x82\xa6\x82\xe9"}, "CP932", "か"},
-    {"Latin-1", {"caf\xe9 ", "au lait"}, "ISO-8859-1", "café "},
+    {"Latin-1", {"caf\xe9 ", "au lait"}, "ISO-8859-1", "caf" E_ACUTE " "},
     {"Shift_JIS with a control", {"\x82\xa9\x1b[2J"}, "CP932", "か\\x1B[2J"},
 };
 
@@ -66,9 +75,11 @@ TEST(ShownText, ForcedEncodingWinsAndBadBytesAreMarked)
     text_decoder decoder;
     decoder.guessed = "UTF-8";
     decoder.forced = "ISO-8859-1";
-    EXPECT_EQ(decode_text(decoder, "\xe9t\xe9"), "été");
+    EXPECT_EQ(decode_text(decoder, "\xe9t\xe9"), E_ACUTE "t" E_ACUTE);
+#ifndef _WIN32
     decoder.forced = "CP932";
     EXPECT_EQ(decode_text(decoder, "\x82\xa9\x82"), "か\xEF\xBF\xBD");  // a character cut at the end
+#endif
     EXPECT_TRUE(encoding_known("CP932"));
     EXPECT_FALSE(encoding_known("NO-SUCH-ENCODING"));
 }

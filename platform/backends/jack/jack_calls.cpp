@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "../port_clients.h"
+#include "../../stop.h"
 
 namespace smf {
 
@@ -94,6 +95,8 @@ jack_client_t *open_client_bounded(const std::string &name, open_outcome *outcom
 
 void close_client_bounded(jack_client_t *client, std::function<void()> after, bool wait)
 {
+    // Counted until it is done: the process does not end in the middle of it where it can wait.
+    release_begins();
     std::shared_ptr<bounded_call> call;
     std::thread worker;
     try {
@@ -103,6 +106,7 @@ void close_client_bounded(jack_client_t *client, std::function<void()> after, bo
                 close_now(client);
             if (after)
                 after();
+            release_ends();
             std::lock_guard<std::mutex> hold(call->lock);
             call->done = true;
             call->finished.notify_all();
@@ -112,6 +116,7 @@ void close_client_bounded(jack_client_t *client, std::function<void()> after, bo
             close_now(client);
         if (after)
             after();
+        release_ends();
         return;
     }
     if (wait)
