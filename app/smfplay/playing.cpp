@@ -377,7 +377,7 @@ int play_on_screen(const smf_writer *song, smf_playback *request, const smfplay_
     if (!player)
         return smf_play_with(song, request);
     for (bool going = true; going && !smf_player_ended(player, nullptr);) {
-        key pressed = read_key(50);
+        key pressed = read_key(20);
         if (pressed == KEY_SUSPEND && !suspend(song, request, s, &player))
             break;
         going = take_key(pressed, player, s, choice);

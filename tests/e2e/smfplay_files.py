@@ -11,7 +11,8 @@
 - --wav - into a pipe: a streaming header and the sound on standard output, the texts elsewhere;
 - --wav onto the soundfont through a link: refused with status 2, the soundfont kept;
 - --wav-limit counts the tempo scale and every pass of --loop (30 s looped 3 times is 90 s);
-- a FIFO or a device as song or soundfont ends within seconds with status 1 and a message;
+- a FIFO or a device as song or soundfont, or a FIFO nobody reads as the WAV file, ends within
+  seconds with status 1 and a message;
 - a start past the end is said on standard error with the song's length, status 0.
 
 Every run of smfplay may write at most FILE_CAP bytes (RLIMIT_FSIZE): a limit that failed could
@@ -221,7 +222,7 @@ print("FIFOs and devices:")
 fifo = os.path.join(work, "fifo")
 os.mkfifo(fifo)
 for args in (["--wav", os.path.join(work, "f.wav"), fifo], ["--wav", os.path.join(work, "f.wav"), "/dev/zero"],
-             ["--soundfont", fifo, "--wav", os.path.join(work, "f.wav"), path]):
+             ["--soundfont", fifo, "--wav", os.path.join(work, "f.wav"), path], ["--wav", fifo, path]):
     began = time.time()
     try:
         result = run(args, timeout=10)

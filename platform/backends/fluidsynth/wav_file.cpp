@@ -4,6 +4,12 @@
 #include <cstring>
 
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+#endif
 
 namespace smf {
 
@@ -73,6 +79,32 @@ void fill_header(uint8_t *header, uint32_t rate, uint64_t frames, bool streaming
     }
 }
 
+// Opens path for writing. A FIFO's opening waits for a reader, for ever: here at most
+// fifo_reader_wait_ms, then it fails with ENXIO ("No such device or address": no reader).
+constexpr int fifo_reader_wait_ms = 3000;
+
+std::FILE *open_for_writing(const char *path)
+{
+#ifndef _WIN32
+    struct stat status;
+    if (stat(path, &status) == 0 && S_ISFIFO(status.st_mode)) {
+        int fd = -1;
+        for (int waited = 0; (fd = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == ENXIO &&
+                             waited < fifo_reader_wait_ms;
+             waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (fd < 0)
+            return nullptr;
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // a slow reader is waited for
+        std::FILE *file = fdopen(fd, "wb");
+        if (!file)
+            close(fd);
+        return file;
+    }
+#endif
+    return std::fopen(path, "wb");
+}
+
 // A file that cannot go back to its start to correct its header.
 bool is_stream(std::FILE *file)
 {
@@ -97,9 +129,12 @@ bool wav_begin(wav_file *wav, const char *path, uint32_t rate)
     wav->rate = rate;
     wav->path = path;
     errno = 0;
-    wav->file = std::fopen(path, "wb");
+    wav->file = open_for_writing(path);
     if (!wav->file) {
         note_failure(wav, errno);
+        if (errno == ENXIO)  // a FIFO nobody reads
+            wav->error = wav->path + ": " + std::to_string(fifo_reader_wait_ms / 1000) +
+                         " 秒待ってもこのFIFOを読むプロセスがありません";
         return false;
     }
     wav->streaming = is_stream(wav->file);
@@ -122,7 +157,7 @@ bool wav_continue(wav_file *wav, const char *path, uint32_t rate)
     struct stat status;
     if (stat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
         // Opened for writing only: opened for reading too, a pipe would give back our own bytes.
-        wav->file = std::fopen(path, "wb");
+        wav->file = open_for_writing(path);
         wav->streaming = wav->file != nullptr;
         return wav->streaming;
     }
