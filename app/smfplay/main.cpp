@@ -119,8 +119,8 @@ void explain_device_failure(const smf_playback *playback)
         std::fprintf(stderr, "(%s)\n", printable(playback->device_detail).c_str());
 }
 
-// Plays the files in order; the exit status (interrupts aside). keys: standard input gives keys.
-int play_files(const smfplay_options &options, unsigned device_id, bool keys)
+// Plays the files in order; the exit status (interrupts aside).
+int play_files(const smfplay_options &options, unsigned device_id)
 {
     int status = 0;
     int rendered_any = 0;
@@ -168,7 +168,7 @@ int play_files(const smfplay_options &options, unsigned device_id, bool keys)
         playback.soundfont = options.soundfont.empty() ? nullptr : options.soundfont.c_str();
         playback.wav_limit = options.wav_limit;
         song_choice choice;
-        int ended = play_on_screen(song, &playback, options, keys, &choice);
+        int ended = play_on_screen(song, &playback, options, &choice);
         rendered_any = rendered_any || ended != SMF_PLAY_NO_DEVICE;
         smf_close(song);
         std::fflush(stdout);
@@ -230,8 +230,8 @@ int main(int argc, char **argv)
         return exit_failed;
 
     smf_catch_interrupts();
-    bool keys = keys_begin();
-    int status = play_files(options, device_id, keys);
+    keys_begin();  // keys where standard input is a terminal; Ctrl+Z in any case
+    int status = play_files(options, device_id);
     std::fflush(stdout);
     keys_end();
     smf_finish_interrupt();

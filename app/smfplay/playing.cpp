@@ -345,7 +345,7 @@ bool suspend(const smf_writer *song, smf_playback *request, screen &s, smf_playe
 
 }  // namespace
 
-int play_on_screen(const smf_writer *song, smf_playback *request, const smfplay_options &options, bool keys,
+int play_on_screen(const smf_writer *song, smf_playback *request, const smfplay_options &options,
                    song_choice *choice)
 {
     *choice = CHOICE_GO_ON;
@@ -372,7 +372,6 @@ int play_on_screen(const smf_writer *song, smf_playback *request, const smfplay_
         request->text = on_text;
         request->text_context = &s;
     }
-    (void)keys;  // read_key waits alone without them
     smf_player *player = smf_player_start(song, request);
     if (!player)
         return smf_play_with(song, request);
