@@ -6,9 +6,9 @@
 
 namespace {
 
-// What the program writes for é: UTF-8, or on Windows "?" (code page 932 has no é).
+// What the program writes for é: UTF-8, or on Windows the nearest code page 932 has (e).
 #ifdef _WIN32
-#define E_ACUTE "?"
+#define E_ACUTE "e"
 #else
 #define E_ACUTE "\xC3\xA9"
 #endif
