@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <initializer_list>
+#include <thread>
 #include <unistd.h>
+
+#include "stop.h"
 
 #include "smf_player.h"
 
@@ -55,7 +59,9 @@ TEST(Interrupts, SignalsThatComeTogetherAreOneRequest)
         testing::ExitedWithCode(3), "");
 }
 
-TEST(Interrupts, AnInterruptAfterTheFirstWasWaitedForEndsTheProgramAtOnce)
+// Even then, a client being closed on a thread of its own (a release) is let finish first: a
+// JACK server whose client died in the middle of closing answers no one for many seconds.
+TEST(Interrupts, AnInterruptAfterTheFirstWasWaitedForEndsTheProgramOnceItsReleasesAreDone)
 {
     EXPECT_EXIT(
         {
@@ -63,11 +69,18 @@ TEST(Interrupts, AnInterruptAfterTheFirstWasWaitedForEndsTheProgramAtOnce)
             raise(SIGTERM);
             if (!smf_interrupted())
                 _exit(2);
+            smf::release_begins();
+            std::thread closing([] {
+                usleep(2400 * 1000);
+                std::fputs("closed\n", stderr);
+                smf::release_ends();
+            });
+            closing.detach();
             usleep(2100 * 1000);  // the first request has been waited for long enough
             raise(SIGTERM);
             _exit(3);
         },
-        testing::KilledBySignal(SIGTERM), "");
+        testing::KilledBySignal(SIGTERM), "closed");
 }
 
 }  // namespace
