@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <thread>
+
+#include <sys/resource.h>
 
 #include <sndfile.h>
 
@@ -33,6 +36,25 @@ smf_writer *song_with_a_gap_of_days()
     return song;
 }
 
+// While it lives, no file of this process grows past bytes: a rendering whose stop or limit
+// failed gets a failed write (EFBIG) instead of filling the disk.
+struct capped_writes {
+    rlimit before{};
+    void (*before_signal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    explicit capped_writes(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit cap = before;
+        cap.rlim_cur = bytes < before.rlim_max ? bytes : before.rlim_max;
+        setrlimit(RLIMIT_FSIZE, &cap);
+    }
+    ~capped_writes()
+    {
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, before_signal);
+    }
+};
+
 // A limit of ten minutes keeps a rendering that missed its stop from filling the disk.
 int render(smf_writer *song, const std::string &wav, smf_playback *request)
 {
@@ -45,6 +67,7 @@ int render(smf_writer *song, const std::string &wav, smf_playback *request)
 
 TEST(WavRender, AStopEndsTheRenderingOfAGapOfDays)
 {
+    capped_writes cap(512 << 20);  // 50 minutes of sound
     const std::string wav = temp_path("gap.wav");
     smf_writer *song = song_with_a_gap_of_days();
     smf_playback request;
@@ -75,6 +98,7 @@ TEST(WavRender, AFailedWriteEndsTheRenderingWithTheSystemsWords)
 
 TEST(WavRender, ASongLongerThanTheLimitStopsThere)
 {
+    capped_writes cap(64 << 20);  // a limit that failed would otherwise render days of sound
     const std::string wav = temp_path("limited.wav");
     smf_writer *song = song_with_a_gap_of_days();
     smf_playback request;
