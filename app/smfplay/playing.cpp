@@ -79,7 +79,7 @@ struct screen {
     text_decoder decoder;   // the song's texts into the program's encoding
     std::string lyric;      // the lyric line being sung, decoded
     bool line_open = false; // into a pipe: part of a lyric line written, its end not yet
-    bool blank_line = true; // into a pipe: the last line written was empty (or none was)
+    bool blank_line = true; // the last line put out was empty (or none was)
     std::set<std::string> headers;  // a karaoke file's @ headers already shown
 };
 
