@@ -10,7 +10,11 @@
 #include <string>
 #include <thread>
 
+#include <fstream>
+#include <iterator>
+
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <sndfile.h>
 
@@ -111,6 +115,51 @@ TEST(WavRender, ASongLongerThanTheLimitStopsThere)
     EXPECT_NEAR(2000.0, length_ms(wav), 20.0);  // the limit, and the short tail after the silencing
     std::remove(wav.c_str());
     smf_close(song);
+}
+
+std::string contents(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What a program hands device 0 may point anywhere: a WAV file over the soundfont (through a
+// link) is refused before anything is written, and a FIFO as the soundfont is refused at once
+// instead of leaving the synthesizer waiting for a writer.
+TEST(WavRender, TheSoundfontIsNeitherOverwrittenNorWaitedFor)
+{
+    const std::string font = temp_path("font.sf2"), link = temp_path("font_link.wav"), fifo = temp_path("font.fifo"),
+                      fifo_wav = temp_path("fifo_font.wav");
+    {
+        std::ofstream copy(font, std::ios::binary);
+        copy << contents("/usr/share/sounds/sf2/TimGM6mb.sf2");
+    }
+    const std::string before = contents(font);
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(0, symlink(font.c_str(), link.c_str()));
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    smf_writer *song = song_with_a_gap_of_days();
+    const struct {
+        const char *what, *soundfont, *wav;
+        int why;
+    } cases[] = {
+        {"the WAV file is the soundfont", font.c_str(), link.c_str(), SMF_DEVICE_FILE_NOT_CREATED},
+        {"the soundfont is a FIFO", fifo.c_str(), fifo_wav.c_str(), SMF_DEVICE_NO_SOUNDFONT},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        smf_playback request;
+        smf_playback_init(&request);
+        request.quiet = 1;
+        request.soundfont = c.soundfont;
+        request.wav_path = c.wav;
+        EXPECT_EQ(SMF_PLAY_NO_DEVICE, smf_play_with(song, &request));
+        EXPECT_EQ(c.why, request.open_failure) << request.device_detail;
+    }
+    EXPECT_TRUE(contents(font) == before) << "the soundfont was written over";
+    smf_close(song);
+    for (const std::string &path : {font, link, fifo})
+        std::remove(path.c_str());
 }
 
 struct header_case {
