@@ -194,7 +194,7 @@ SMF_API double smf_player_position(smf_player *player);
 
 // From now on Ctrl+C, SIGTERM, SIGHUP and SIGQUIT (on Windows, Ctrl+C and Ctrl+Break) no longer
 // end the program at once: every playback is silenced and returns SMF_PLAY_STOPPED, so the
-// program can still close its song file; a second one ends the program at once. The program's
+// program can still close its song file; a later one, 2 s after the first, ends it at once. The program's
 // own handlers are called after ours and put back by smf_release_interrupts or
 // smf_finish_interrupt. Call it on the thread that plays: its sleep ends at once.
 SMF_API void smf_catch_interrupts(void);

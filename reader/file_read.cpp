@@ -10,6 +10,11 @@
 #include <cerrno>
 #include <cstring>
 
+#ifndef _WIN32
+#include <poll.h>
+#include <unistd.h>
+#endif
+
 namespace smf {
 
 namespace {
@@ -95,6 +100,10 @@ uint64_t walk_chunks(chunk_walk *walk, const uint8_t *file, uint64_t n)
             break;
         }
         case WALK_TRACKS: {
+            // Picking up again in the middle of the chunk before: its bytes come first (a stream
+            // hands them over a piece at a time).
+            if (n < std::min(walk->at, walk->end))
+                return std::min(walk->at, walk->end);
             if (walk->tracks_left == 0 || walk->at >= walk->end || walk->end - walk->at < 8) {
                 walk->phase = WALK_DONE;
                 break;
@@ -128,6 +137,53 @@ bool refuse_too_large(const load_context &context, uint64_t size, bool whole, ui
                   static_cast<unsigned long long>(size), whole ? "" : "を超えています",
                   static_cast<unsigned long long>(limit));
     return refuse_whole(context, text);
+}
+
+// How a stream's read ended.
+enum stream_read { STREAM_GAVE, STREAM_ENDED, STREAM_FAILED, STREAM_SILENT };
+
+// Reads up to asked bytes from a stream that cannot tell its size (a pipe, a FIFO, a device),
+// until it has them all or the stream ends: a pipe hands its bytes over in pieces (64 KiB at a
+// time from a slow writer), and a short piece is no end. Waits at most stream_silence_ms for each
+// piece: a FIFO nobody writes into, or a device that gives nothing, is given up.
+stream_read read_stream(FILE *file, uint8_t *into, size_t asked, size_t *got, int *error)
+{
+    *got = 0;
+#ifdef _WIN32
+    while (*got < asked) {
+        size_t n = std::fread(into + *got, 1, asked - *got, file);
+        *got += n;
+        if (n == 0) {
+            *error = errno;
+            return std::ferror(file) ? STREAM_FAILED : STREAM_ENDED;
+        }
+    }
+    return STREAM_GAVE;
+#else
+    const int fd = fileno(file);
+    while (*got < asked) {
+        pollfd in = {fd, POLLIN, 0};
+        int ready = poll(&in, 1, stream_silence_ms);
+        if (ready == 0)
+            return STREAM_SILENT;
+        if (ready < 0 && errno != EINTR) {
+            *error = errno;
+            return STREAM_FAILED;
+        }
+        if (ready < 0)
+            continue;
+        ssize_t n = read(fd, into + *got, asked - *got);
+        if (n == 0)
+            return STREAM_ENDED;
+        if (n < 0 && errno != EINTR && errno != EAGAIN) {
+            *error = errno;
+            return STREAM_FAILED;
+        }
+        if (n > 0)
+            *got += static_cast<size_t>(n);
+    }
+    return STREAM_GAVE;
+#endif
 }
 
 }  // namespace
@@ -167,15 +223,33 @@ bool read_song_file(const load_context &context, FILE *file, uint64_t known_size
         want = std::min({want, limit + 1, have + step});
         size_t asked = static_cast<size_t>(want - have);
         bytes->resize(static_cast<size_t>(want));
-        errno = 0;
-        size_t got = std::fread(bytes->data() + have, 1, asked, file);
-        int error = errno;
-        bytes->resize(static_cast<size_t>(have + got));
-        if (got < asked && std::ferror(file))
-            return refuse_with_reason(context, "ファイルを読み込めません", error);
+        size_t got = 0;
+        int error = 0;
+        bool ended = false;
+        if (known_size == unknown_size) {
+            stream_read result = read_stream(file, bytes->data() + have, asked, &got, &error);
+            bytes->resize(static_cast<size_t>(have + got));
+            if (result == STREAM_FAILED)
+                return refuse_with_reason(context, "ファイルを読み込めません", error);
+            if (result == STREAM_SILENT) {
+                char text[160];
+                std::snprintf(text, sizeof text, "ファイルから %d 秒待ってもデータが届きません（読み込みをやめました）",
+                              stream_silence_ms / 1000);
+                return refuse_whole(context, text);
+            }
+            ended = result == STREAM_ENDED;
+        } else {
+            errno = 0;
+            got = std::fread(bytes->data() + have, 1, asked, file);
+            error = errno;
+            bytes->resize(static_cast<size_t>(have + got));
+            if (got < asked && std::ferror(file))
+                return refuse_with_reason(context, "ファイルを読み込めません", error);
+            ended = got < asked;
+        }
         if (bytes->size() > limit)
             return refuse_too_large(context, limit, false, limit);
-        if (got < asked)
+        if (ended)
             return true;  // the file ends here
     }
 }

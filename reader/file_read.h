@@ -18,12 +18,17 @@ constexpr uint64_t largest_song_file = uint64_t{1} << 30;
 // The size of a stream that cannot tell it (a pipe, a device).
 constexpr uint64_t unknown_size = UINT64_MAX;
 
+// How long a stream may keep the loader waiting for its next bytes.
+constexpr int stream_silence_ms = 3000;
+
 // Reads the bytes the loader looks at: the first bytes, and when they begin a MIDI file (MThd,
 // or a RIFF RMID wrapper), its chunks one after another up to the last track the header
 // promises, each to the end its length declares or the file's end, whichever comes first.
 // known_size is the file's size when it is a plain file, else unknown_size. A MIDI file larger
 // than limit is refused once its header is read; a stream, once it has given more than limit
-// bytes. False, with the refusal written, for those and for a failed read.
+// bytes. A stream is read whole however its writer hands it over, each wait for more bytes
+// bounded by stream_silence_ms (POSIX). False, with the refusal written, for those, for a
+// stream that fell silent and for a failed read.
 bool read_song_file(const load_context &context, FILE *file, uint64_t known_size, uint64_t limit,
                     std::vector<uint8_t> *bytes);
 

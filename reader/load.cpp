@@ -14,6 +14,11 @@
 #include "load_context.h"
 #include "merge.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 using namespace smf;
 
 namespace {
@@ -37,7 +42,20 @@ bool read_file(const load_context &context, const char *path, std::vector<uint8_
 {
     uint64_t size = plain_file_size(path);
     errno = 0;
+#ifdef _WIN32
     FILE *file = std::fopen(path, "rb");
+#else
+    // A FIFO's opening waits for a writer, a device's for whatever it waits for: opened without
+    // waiting, its reading then waits a bounded time for each piece.
+    FILE *file = nullptr;
+    if (size == unknown_size) {
+        int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0 && !(file = fdopen(fd, "rb")))
+            close(fd);
+    } else {
+        file = std::fopen(path, "rb");
+    }
+#endif
     if (!file)
         return refuse_with_reason(context, "ファイルを開けません", errno);
     bool read = read_song_file(context, file, size, largest_song_file, bytes);

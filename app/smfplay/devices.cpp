@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "shown_text.h"
+
 namespace {
 
 struct list_freer {
@@ -16,14 +18,14 @@ void print_list(std::FILE *out, const smf_device_list *list)
     if (count == 0)
         std::fprintf(out, "MIDI出力デバイスがありません\n");
     for (unsigned i = 0; i < count; ++i)
-        std::fprintf(out, "%3u: %s\n", i, smf_device_name(list, i));
+        std::fprintf(out, "%3u: %s\n", i, printable(smf_device_name(list, i)).c_str());
 }
 
 // " (file: reason)" after a text, when the system said more.
 void print_detail(const smf_playback *playback)
 {
     if (playback->device_detail[0])
-        std::fprintf(stderr, "(%s)\n", playback->device_detail);
+        std::fprintf(stderr, "(%s)\n", printable(playback->device_detail).c_str());
 }
 
 }  // namespace
@@ -41,7 +43,7 @@ bool find_device(const std::string &wanted, unsigned *device_id)
         return true;
     std::fprintf(stderr, found == SMF_FIND_AMBIGUOUS ? "「%s」に当てはまるデバイスが複数あります。\n"
                                                      : "「%s」という名前のデバイスはありません。\n",
-                 wanted.c_str());
+                 printable(wanted).c_str());
     std::fflush(stdout);
     std::fprintf(stderr, "デバイス:\n");
     print_list(stderr, list.get());
@@ -53,7 +55,7 @@ void explain_open_failure(const smf_playback *playback)
     switch (playback->open_failure) {
     case SMF_DEVICE_NO_SOUNDFONT:
         if (playback->device_detail[0]) {  // a chosen one that cannot be used: which and why
-            std::fprintf(stderr, "サウンドフォントを読み込めません: %s\n", playback->device_detail);
+            std::fprintf(stderr, "サウンドフォントを読み込めません: %s\n", printable(playback->device_detail).c_str());
             return;
         }
         std::fprintf(stderr, "サウンドフォントが見つかりません。--soundfont ファイル.sf2 で指定できます。"
@@ -67,7 +69,7 @@ void explain_open_failure(const smf_playback *playback)
                              "-l で他のデバイスを表示できます。\n");
         return;
     case SMF_DEVICE_FILE_NOT_CREATED:
-        std::fprintf(stderr, "WAVファイルを作成できません: %s\n", playback->device_detail);
+        std::fprintf(stderr, "WAVファイルを作成できません: %s\n", printable(playback->device_detail).c_str());
         return;
     default:
         break;

@@ -46,6 +46,8 @@ key read_key(int ms)
     }
 }
 
+void keys_suspend() {}
+
 #else
 
 #include <cerrno>
@@ -57,10 +59,20 @@ key read_key(int ms)
 namespace {
 
 termios saved;
+bool terminal = false;              // standard input is a terminal: keys when in the foreground
 volatile sig_atomic_t raw = 0;      // the terminal is in raw mode now
 volatile sig_atomic_t wanted = 0;   // between keys_begin and keys_end
+volatile sig_atomic_t suspend_asked = 0;
 const int interrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction before[4], before_stop, before_continue;
+struct sigaction before[4], before_stop;
+
+// The terminal's foreground job is ours: only then may its modes change and keys be read (a
+// background job doing either is stopped by SIGTTOU or SIGTTIN).
+bool in_foreground()
+{
+    pid_t group = tcgetpgrp(STDIN_FILENO);
+    return group != -1 && group == getpgrp();
+}
 
 void give_back()
 {
@@ -76,7 +88,7 @@ void go_raw()
     keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     keys.c_cc[VMIN] = 1;
     keys.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &keys) == 0)
+    if (in_foreground() && tcsetattr(STDIN_FILENO, TCSANOW, &keys) == 0)
         raw = 1;
 }
 
@@ -103,52 +115,60 @@ void on_interrupt(int number, siginfo_t *info, void *context)
     errno = saved_errno;
 }
 
-// Ctrl+Z: the shell gets its terminal back while the program is stopped; raw again on return.
+// Ctrl+Z: the program does not stop here, with notes sounding, but once the playback has been
+// silenced (keys_suspend). The terminal is the shell's again at once.
 void on_stop(int)
 {
     int saved_errno = errno;
     give_back();
-    signal(SIGTSTP, SIG_DFL);
-    raise(SIGTSTP);  // delivered, and the program stopped, once this handler returns
+    suspend_asked = 1;
     errno = saved_errno;
 }
 
-void on_continue(int)
+void take_stop()
 {
-    int saved_errno = errno;
-    if (wanted) {
-        go_raw();
-        struct sigaction action = {};
-        action.sa_handler = on_stop;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGTSTP, &action, nullptr);
+    struct sigaction stop = {};
+    stop.sa_handler = on_stop;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, nullptr);
+}
+
+bool byte_within(int ms, unsigned char *c)
+{
+    pollfd in = {STDIN_FILENO, POLLIN, 0};
+    int ready = poll(&in, 1, ms);
+    if (ready != 1)
+        return false;
+    ssize_t got = read(STDIN_FILENO, c, 1);
+    if (got == 1)
+        return true;
+    if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        give_back();
+        terminal = false;  // the terminal has gone (hung up): no more keys, and no busy loop
     }
-    errno = saved_errno;
+    return false;
 }
 
 }  // namespace
 
 bool keys_begin()
 {
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0)
-        return false;
+    terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
     struct sigaction action = {};
     action.sa_sigaction = on_interrupt;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_SIGINFO;  // no SA_RESTART, as the player's: a wait sees the interrupt
     for (int i = 0; i < 4; ++i)
         sigaction(interrupts[i], &action, &before[i]);
-    struct sigaction stop = {};
-    stop.sa_handler = on_stop;
-    sigemptyset(&stop.sa_mask);
-    sigaction(SIGTSTP, &stop, &before_stop);
-    struct sigaction resume = {};
-    resume.sa_handler = on_continue;
-    sigemptyset(&resume.sa_mask);
-    sigaction(SIGCONT, &resume, &before_continue);
+    sigaction(SIGTSTP, nullptr, &before_stop);
+    // A shell without job control starts its background jobs with SIGTSTP ignored: left so.
+    if (before_stop.sa_handler != SIG_IGN)
+        take_stop();
+    suspend_asked = 0;
     wanted = 1;
-    go_raw();
-    return true;
+    if (terminal)
+        go_raw();
+    return terminal;
 }
 
 void keys_end()
@@ -158,26 +178,38 @@ void keys_end()
     wanted = 0;
     give_back();
     sigaction(SIGTSTP, &before_stop, nullptr);
-    sigaction(SIGCONT, &before_continue, nullptr);
     for (int i = 0; i < 4; ++i)
         sigaction(interrupts[i], &before[i], nullptr);
 }
 
-namespace {
-
-bool byte_within(int ms, unsigned char *c)
+void keys_suspend()
 {
-    pollfd in = {STDIN_FILENO, POLLIN, 0};
-    return poll(&in, 1, ms) == 1 && (in.revents & POLLIN) && read(STDIN_FILENO, c, 1) == 1;
+    suspend_asked = 0;
+    give_back();
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);  // stopped here until the shell continues the job
+    if (wanted && before_stop.sa_handler != SIG_IGN)
+        take_stop();
 }
-
-}  // namespace
 
 key read_key(int ms)
 {
+    if (suspend_asked)
+        return KEY_SUSPEND;
+    // Brought to the foreground (fg) the keys are read again; in the background only the time
+    // passes.
+    bool foreground = terminal && in_foreground();
+    if (terminal && !raw && foreground)
+        go_raw();
+    else if (raw && !foreground)
+        raw = 0;  // sent to the background by another way than Ctrl+Z: the shell has the terminal
     unsigned char c;
+    if (!raw) {
+        poll(nullptr, 0, ms);
+        return suspend_asked ? KEY_SUSPEND : KEY_NONE;
+    }
     if (!byte_within(ms, &c))
-        return KEY_NONE;
+        return suspend_asked ? KEY_SUSPEND : KEY_NONE;
     if (c == 0x1B) {  // an arrow: ESC [ C or ESC O C (right), D (left)
         unsigned char open, code;
         if (!byte_within(30, &open) || (open != '[' && open != 'O') || !byte_within(30, &code))

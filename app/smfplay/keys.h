@@ -1,6 +1,8 @@
-// Keys read from the terminal while songs play. The terminal is put into raw mode (no echo, no
-// line editing; Ctrl+C still interrupts) from keys_begin to keys_end and given back on every way
-// out: an interrupt or SIGTERM puts it back at once, Ctrl+Z while stopped.
+// Keys read from the terminal while songs play, and the shell's job control. The terminal is put
+// into raw mode (no echo, no line editing; Ctrl+C still interrupts) only while the program is
+// the terminal's foreground job, and given back on every way out: an interrupt or SIGTERM puts it
+// back at once, Ctrl+Z before the program stops. A background job (started with &, or sent on
+// with bg) never touches the terminal's modes and reads no key.
 #ifndef APP_SMFPLAY_KEYS_H
 #define APP_SMFPLAY_KEYS_H
 
@@ -13,17 +15,24 @@ enum key {
     KEY_SLOWER,   // -
     KEY_NEXT,     // n
     KEY_QUIT,     // q
+    KEY_SUSPEND,  // Ctrl+Z (SIGTSTP): the caller silences the playback, then calls keys_suspend
 };
 
-// Starts reading keys when standard input is a terminal (a console on Windows); false otherwise,
-// and nothing changed. Call it after smf_catch_interrupts: its own handlers pass the signals on.
+// Takes Ctrl+Z over (POSIX) and starts reading keys when standard input is a terminal (a console
+// on Windows): true then, false otherwise. Call it after smf_catch_interrupts: its own handlers
+// pass the signals on.
 bool keys_begin();
 
 // Gives the terminal and the signal handlers back. Safe to call when keys_begin was not.
 void keys_end();
 
 // Waits up to ms milliseconds for a key; KEY_NONE when none came, the key meant nothing, or a
-// signal cut the wait short.
+// signal cut the wait short. Without keys, or in the background, it only waits (and still
+// reports KEY_SUSPEND).
 key read_key(int ms);
+
+// Stops the program as Ctrl+Z asked, the terminal given back; returns once the shell continues
+// it (fg or bg). Nothing on Windows.
+void keys_suspend();
 
 #endif

@@ -5,11 +5,16 @@
 #include <vector>
 
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "devices.h"
 #include "keys.h"
 #include "options.h"
 #include "playing.h"
+#include "shown_text.h"
+#include "song_sound.h"
 #include "smf_player.h"
 #include "smf_reader.h"
 
@@ -38,11 +43,68 @@ bool output_is_an_input(const smfplay_options &options)
         if (stat(path.c_str(), &input) == 0 && input.st_dev == output.st_dev && input.st_ino == output.st_ino) {
             std::fprintf(stderr, "smfplay: --wav の出力先 %s は再生するファイル %s と同じファイルです。"
                                  "上書きしないため終了します。\n",
-                         options.wav.c_str(), path.c_str());
+                         printable(options.wav).c_str(), printable(path).c_str());
             return true;
         }
     }
     return false;
+}
+
+// True when the WAV file would be written over the soundfont (the same file through any name or
+// link): the soundfont would be lost, and the rendering read from what it writes.
+bool output_is_the_soundfont(const smfplay_options &options)
+{
+    struct stat output, soundfont;
+    if (options.wav.empty() || options.soundfont.empty() || stat(options.wav.c_str(), &output) != 0 ||
+        stat(options.soundfont.c_str(), &soundfont) != 0 || output.st_dev != soundfont.st_dev ||
+        output.st_ino != soundfont.st_ino)
+        return false;
+    std::fprintf(stderr, "smfplay: --wav の出力先 %s はサウンドフォント %s と同じファイルです。"
+                         "上書きしないため終了します。\n",
+                 printable(options.wav).c_str(), printable(options.soundfont).c_str());
+    return true;
+}
+
+// A soundfont that is no plain file (a FIFO, a device) would keep the synthesizer waiting for
+// bytes that may never come: refused at once.
+bool soundfont_is_a_file(const smfplay_options &options)
+{
+    struct stat soundfont;
+    if (options.soundfont.empty() || stat(options.soundfont.c_str(), &soundfont) != 0 || S_ISREG(soundfont.st_mode))
+        return true;
+    std::fprintf(stderr, "サウンドフォントを読み込めません: %s: 通常のファイルではありません\n",
+                 printable(options.soundfont).c_str());
+    return false;
+}
+
+// --wav - (or the path of standard output): the sound goes where standard output went, written as
+// a stream (its header first, with the largest sizes), and the program's texts go to standard
+// error instead, so that nothing else gets into the sound. A terminal gets no sound as bytes:
+// refused. False when refused.
+bool wav_onto_standard_output(smfplay_options *options)
+{
+#ifdef _WIN32
+    (void)options;
+    return true;
+#else
+    struct stat output, wanted;
+    bool onto = options->wav == "-" ||
+                (!options->wav.empty() && fstat(STDOUT_FILENO, &output) == 0 && stat(options->wav.c_str(), &wanted) == 0 &&
+                 output.st_dev == wanted.st_dev && output.st_ino == wanted.st_ino);
+    if (!onto)
+        return true;
+    if (isatty(STDOUT_FILENO)) {
+        std::fprintf(stderr, "smfplay: --wav の出力先が端末です。WAVファイルか、パイプに書き出してください\n");
+        return false;
+    }
+    int sound = dup(STDOUT_FILENO);
+    if (sound < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        std::perror("smfplay");
+        return false;
+    }
+    options->wav = "/dev/fd/" + std::to_string(sound);
+    return true;
+#endif
 }
 
 // The system's words on a device that failed during playback, when it said more: for device 0
@@ -52,13 +114,13 @@ void explain_device_failure(const smf_playback *playback)
     if (!playback->device_detail[0])
         return;
     if (playback->wav_path)
-        std::fprintf(stderr, "WAVファイルの書き出しが止まりました: %s\n", playback->device_detail);
+        std::fprintf(stderr, "WAVファイルの書き出しが止まりました: %s\n", printable(playback->device_detail).c_str());
     else
-        std::fprintf(stderr, "(%s)\n", playback->device_detail);
+        std::fprintf(stderr, "(%s)\n", printable(playback->device_detail).c_str());
 }
 
-// Plays the files in order; the exit status (interrupts aside). keys: standard input gives keys.
-int play_files(const smfplay_options &options, unsigned device_id, bool keys)
+// Plays the files in order; the exit status (interrupts aside).
+int play_files(const smfplay_options &options, unsigned device_id)
 {
     int status = 0;
     int rendered_any = 0;
@@ -68,34 +130,45 @@ int play_files(const smfplay_options &options, unsigned device_id, bool keys)
         smf_writer *song = smf_song_load(path.c_str(), message, sizeof message);
         if (!song || message[0]) {  // refused, or loaded with a warning
             std::fflush(stdout);
-            std::fprintf(stderr, "%s\n", message);
+            std::fprintf(stderr, "%s\n", printable(message).c_str());
         }
         if (!song) {
             status = exit_failed;
             continue;
         }
-        // A rendering of days would fill the disk: refused before it starts.
-        const double length = smf_song_length(song, nullptr) * options.loops;  // at most: a marked loop repeats a part
-        if (!options.wav.empty() && length > options.wav_limit) {
+        // A rendering of days would fill the disk: refused before it starts. What is rendered is
+        // the song at the tempo asked, its loop played as many times as asked.
+        const double length = smf_song_length(song, nullptr);
+        const double sound = rendered_seconds(song, options.tempo, options.loops);
+        if (!options.wav.empty() && sound > options.wav_limit) {
             std::fflush(stdout);
-            std::fprintf(stderr, "%s: 曲の長さ %s が WAV 書き出しの上限 %s を超えるため書き出しません"
+            std::fprintf(stderr, "%s: 書き出す音の長さ %s が WAV 書き出しの上限 %s を超えるため書き出しません"
                                  "(--wav-limit で上限を変えられます)\n",
-                         path.c_str(), clock_text(length).c_str(), clock_text(options.wav_limit).c_str());
+                         printable(path).c_str(), clock_text(sound).c_str(), clock_text(options.wav_limit).c_str());
+            smf_close(song);
             status = exit_failed;
             continue;
         }
-        std::printf("%s\n", path.c_str());
+        const double start = i == 0 ? options.start : 0.0;
+        if (start > length) {  // nothing would be played: said, and no failure
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s: 開始位置 %s は曲の終わり (曲の長さ %s) より後ろです。再生しません\n",
+                         printable(path).c_str(), clock_text(start).c_str(), clock_text(length).c_str());
+            smf_close(song);
+            continue;
+        }
+        std::printf("%s\n", printable(path).c_str());
         smf_playback playback;
         smf_playback_init(&playback);
         playback.device_id = device_id;
-        playback.start = i == 0 ? options.start : 0.0;
+        playback.start = start;
         // Songs rendered one after another follow each other in one WAV file.
         playback.wav_path = options.wav.empty() ? nullptr : options.wav.c_str();
         playback.wav_append = rendered_any;
         playback.soundfont = options.soundfont.empty() ? nullptr : options.soundfont.c_str();
         playback.wav_limit = options.wav_limit;
         song_choice choice;
-        int ended = play_on_screen(song, &playback, options, keys, &choice);
+        int ended = play_on_screen(song, &playback, options, &choice);
         rendered_any = rendered_any || ended != SMF_PLAY_NO_DEVICE;
         smf_close(song);
         std::fflush(stdout);
@@ -143,15 +216,22 @@ int main(int argc, char **argv)
         smf_devices_free(devices);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : exit_failed;
     }
-    if (output_is_an_input(options))
+    if (!options.text_encoding.empty() && !encoding_known(options.text_encoding)) {
+        std::fprintf(stderr, "smfplay: --text-encoding の文字コードが分かりません: %s\n",
+                     printable(options.text_encoding).c_str());
         return OPTIONS_BAD;
+    }
+    if (output_is_an_input(options) || output_is_the_soundfont(options) || !wav_onto_standard_output(&options))
+        return OPTIONS_BAD;
+    if (!soundfont_is_a_file(options))
+        return exit_failed;
     unsigned device_id = 0;
     if (!find_device(options.device, &device_id))
         return exit_failed;
 
     smf_catch_interrupts();
-    bool keys = keys_begin();
-    int status = play_files(options, device_id, keys);
+    keys_begin();  // keys where standard input is a terminal; Ctrl+Z in any case
+    int status = play_files(options, device_id);
     std::fflush(stdout);
     keys_end();
     smf_finish_interrupt();

@@ -91,7 +91,8 @@ int parse_options(const std::vector<std::string> &arguments, smfplay_options *op
     bool device_given = false, start_given = false, wav_limit_given = false, tempo_given = false;
     const valued with_values[] = {{"-d", "--device", &device}, {"-s", "--start", &start},
                                   {nullptr, "--wav", &options->wav}, {nullptr, "--soundfont", &options->soundfont},
-                                  {nullptr, "--wav-limit", &wav_limit}, {nullptr, "--tempo", &tempo}};
+                                  {nullptr, "--wav-limit", &wav_limit}, {nullptr, "--tempo", &tempo},
+                                  {nullptr, "--text-encoding", &options->text_encoding}};
     bool only_files = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
@@ -205,6 +206,8 @@ const char *usage_text()
            "                        loopStart と loopEnd のマーカー、またはコントローラー111があれば\n"
            "                        その間を繰り返します\n"
            "  --lyrics              歌詞とテキストイベントを曲に合わせて表示します\n"
+           "  --text-encoding 名前   歌詞とテキストの文字コード (既定: UTF-8、でなければ CP932、\n"
+           "                        でなければ ISO-8859-1 として読みます)\n"
            "  -h, --help            この説明を表示します\n"
            "端末での操作 (標準入力が端末のとき):\n"
            "  スペース 一時停止と再開   左右の矢印 5秒戻る・進む   + と - テンポを10%上げる・下げる\n"

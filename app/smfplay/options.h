@@ -17,6 +17,7 @@ struct smfplay_options {
     double tempo = 1.0;              // --tempo: the tempo scale, 0.25 to 4.0
     int loops = 1;                   // --loop: times each song is played; 0: until stopped
     bool lyrics = false;             // --lyrics: lyric and text events printed as they are played
+    std::string text_encoding;       // --text-encoding: the songs' texts' encoding; empty: guessed
 };
 
 enum {

@@ -3,13 +3,18 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "keys.h"
+#include "shown_text.h"
+#include "song_sound.h"
 
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -24,6 +29,30 @@ bool output_is_terminal()
     return _isatty(_fileno(stdout)) != 0;
 #else
     return isatty(STDOUT_FILENO) != 0;
+#endif
+}
+
+// The terminal is ours to draw on: the program is its foreground job. A background job's
+// position line would only scribble over the shell's prompt.
+bool terminal_is_ours()
+{
+#ifdef _WIN32
+    return true;
+#else
+    pid_t group = tcgetpgrp(STDOUT_FILENO);
+    return group == -1 || group == getpgrp();
+#endif
+}
+
+// Writing on the terminal does not stop the program: it is the foreground job, or the terminal
+// lets background jobs write (no stty tostop).
+bool terminal_writable()
+{
+#ifdef _WIN32
+    return true;
+#else
+    termios modes;
+    return terminal_is_ours() || tcgetattr(STDOUT_FILENO, &modes) != 0 || !(modes.c_lflag & TOSTOP);
 #endif
 }
 
@@ -45,9 +74,18 @@ struct screen {
     bool paused = false;
     double position = 0.0;
     std::string shown;      // the line as last drawn
+    bool cursor_at_end = false;  // the cursor stands right after shown (no blanks written after it)
     int lyric_type = 0;     // 0x05 lyrics, or 0x01 texts where the song has no lyric; 0: none shown
-    std::string lyric;      // the lyric line being sung
+    text_decoder decoder;   // the song's texts into the program's encoding
+    std::string lyric;      // the lyric line being sung, decoded
+    bool line_open = false; // into a pipe: part of a lyric line written, its end not yet
+    bool blank_line = true; // the last line put out was empty (or none was)
+    std::set<std::string> headers;  // a karaoke file's @ headers already shown
 };
+
+// A lyric line longer than this goes on a line of its own, above the position line, so that the
+// two never pass the terminal's width and wrap (then \r could not find the line's start).
+constexpr size_t longest_lyric = 60;
 
 // The position line: position / length, the tempo and a pause, then the lyric being sung. At the
 // end of the song, where it ended alone, as the player's own display leaves it.
@@ -69,22 +107,98 @@ std::string position_line(const screen &s)
     return line;
 }
 
-// Rewrites the line in place: back to its start, the new text, blanks over what is left of the
-// old one (bytes are at least as many as the columns they take, in UTF-8 and in code page 932).
+void write_out(const std::string &bytes)
+{
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
+}
+
+// Rewrites the line in place: only what was added when the line grew at its end, else back to
+// its start, the new text, blanks over what is left of the old one (bytes are at least as many as
+// the columns they take, in UTF-8 and in code page 932).
 void draw(screen &s, const std::string &line)
 {
+    if (line == s.shown)
+        return;
+    if (!terminal_writable())
+        return;
+    if (s.cursor_at_end && line.size() > s.shown.size() && line.compare(0, s.shown.size(), s.shown) == 0) {
+        write_out(line.substr(s.shown.size()));
+        s.shown = line;
+        return;
+    }
     std::string out = "\r" + line;
-    if (s.shown.size() > line.size())
+    s.cursor_at_end = s.shown.size() <= line.size();
+    if (!s.cursor_at_end)
         out += std::string(s.shown.size() - line.size(), ' ');
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
+    write_out(out);
     s.shown = line;
 }
 
+// The position line, drawn while the terminal is the program's (not as a background job).
 void redraw(screen &s)
 {
-    if (s.terminal)
+    if (s.terminal && terminal_is_ours())
         draw(s, position_line(s));
+}
+
+// A line of its own above the position line (a finished lyric line, a karaoke header); into a
+// pipe, a line.
+void put_line(screen &s, std::string line)
+{
+    if (!s.terminal) {
+        write_out((s.line_open ? "\n" : "") + line + "\n");
+        s.line_open = false;
+        s.blank_line = line.empty();
+        return;
+    }
+    if (!terminal_writable())
+        return;
+    s.lyric.clear();
+    draw(s, line);
+    write_out("\n");
+    s.shown.clear();
+    s.cursor_at_end = true;
+    redraw(s);
+}
+
+// A lyric line is done. Empty lines are not piled up: a verse's break leaves one.
+void end_lyric_line(screen &s, bool verse = false)
+{
+    if (s.terminal) {
+        if (!s.lyric.empty())
+            put_line(s, s.lyric);
+        else if (verse && !s.blank_line)
+            put_line(s, "");
+        s.blank_line = verse || s.blank_line;
+        return;
+    }
+    if (s.line_open) {
+        write_out("\n");
+        s.line_open = false;
+        s.blank_line = false;
+    }
+    if (verse && !s.blank_line) {
+        write_out("\n");
+        s.blank_line = true;
+    }
+}
+
+void add_lyric(screen &s, const std::string &text)
+{
+    if (text.empty())
+        return;
+    s.blank_line = false;
+    if (!s.terminal) {
+        write_out(text);
+        s.line_open = true;
+        return;
+    }
+    s.lyric += text;
+    if (s.lyric.size() > longest_lyric)
+        put_line(s, s.lyric);
+    else
+        redraw(s);
 }
 
 void on_progress(void *context, double position)
@@ -92,78 +206,57 @@ void on_progress(void *context, double position)
     screen &s = *static_cast<screen *>(context);
     std::lock_guard<std::mutex> hold(s.lock);
     s.position = position;
-    std::string line = position_line(s);
-    if (line != s.shown)
-        draw(s, line);
+    if (s.position >= s.length && !s.paused && !s.lyric.empty())
+        put_line(s, s.lyric);  // the last line sung stays on the screen
+    redraw(s);
 }
 
-// A lyric line is done: on a terminal it goes above the position line, which is drawn again.
-void end_lyric_line(screen &s)
-{
-    if (s.terminal) {
-        if (s.lyric.empty())
-            return;
-        std::string line = s.lyric;
-        s.lyric.clear();
-        draw(s, line);
-        std::fputs("\n", stdout);
-        s.shown.clear();
-        redraw(s);
-    } else {
-        std::fputs("\n", stdout);
-        std::fflush(stdout);
-    }
-}
-
-void add_lyric(screen &s, const char *bytes, unsigned length)
-{
-    for (unsigned i = 0; i < length; ++i) {
-        char c = bytes[i];
-        // Karaoke files start a line with '/' and a verse with '\'.
-        if ((i == 0 && (c == '/' || c == '\\')) || c == '\r' || c == '\n') {
-            end_lyric_line(s);
-            continue;
-        }
-        if (s.terminal) {
-            s.lyric += c;
-        } else {
-            std::fputc(c, stdout);
-        }
-    }
-    if (s.terminal)
-        redraw(s);
-    else
-        std::fflush(stdout);
-}
-
-// The texts are the file's own bytes (Shift_JIS in most Japanese files): written as they are.
+// The texts are the file's own bytes, decoded as the song's texts are (guess_encoding, or
+// --text-encoding). A karaoke file (.kar) starts a line with '/' and a verse with '\', and
+// carries headers starting with '@' (@T title, @I information, ...) of which the title and the
+// information are shown, once each. Those marks are ASCII bytes at an event's start, where no
+// code page 932 character can put them.
 void on_text(void *context, int type, const char *bytes, unsigned length)
 {
     screen &s = *static_cast<screen *>(context);
     if (type != s.lyric_type)
         return;
     std::lock_guard<std::mutex> hold(s.lock);
-    if (length > 0 && bytes[0] == '@') {  // a karaoke file's header: its title alone is shown
-        if (length > 1 && bytes[1] == 'T') {
+    std::string raw(bytes, length);
+    if (!raw.empty() && raw[0] == '@') {
+        if (raw.size() > 2 && (raw[1] == 'T' || raw[1] == 'I') && s.headers.insert(raw).second) {
             end_lyric_line(s);
-            add_lyric(s, bytes + 2, length - 2);
-            end_lyric_line(s);
+            put_line(s, decode_text(s.decoder, raw.substr(2)));
         }
         return;
     }
-    add_lyric(s, bytes, length);
+    size_t from = 0;
+    if (!raw.empty() && (raw[0] == '/' || raw[0] == '\\')) {
+        end_lyric_line(s, raw[0] == '\\');
+        from = 1;
+    }
+    // Line ends within the text end the line too (never inside a code page 932 character).
+    for (size_t end; from <= raw.size(); from = end + 1) {
+        end = raw.find_first_of("\r\n", from);
+        add_lyric(s, decode_text(s.decoder, raw.substr(from, end == std::string::npos ? end : end - from)));
+        if (end == std::string::npos)
+            break;
+        end_lyric_line(s);
+    }
 }
 
-// Lyric events where the song has any, else text events (as karaoke files carry their lyrics).
-int lyric_type_of(const smf_writer *song)
+// Lyric events where the song has any, else text events (as karaoke files carry their lyrics);
+// their bytes, for the guess of their encoding.
+int lyric_type_of(const smf_writer *song, std::vector<std::string> *texts)
 {
-    bool texts = false;
-    for (const smf_event *event = song->head; event; event = event->next) {
-        if (event->status == 0xFF && event->data1 == 0x05)
-            return 0x05;
-        texts = texts || (event->status == 0xFF && event->data1 == 0x01);
-    }
-    return texts ? 0x01 : 0;
+    int type = 0;
+    for (const smf_event *event = song->head; event && type != 0x05; event = event->next)
+        if (event->status == 0xFF && (event->data1 == 0x05 || event->data1 == 0x01))
+            type = event->data1;
+    for (const smf_event *event = song->head; event; event = event->next)
+        if (type && event->status == 0xFF && event->data1 == type)
+            texts->push_back(meta_text(event));
+    return type;
 }
 
 // Takes up one key; false once the song is to stop.
@@ -204,14 +297,55 @@ bool take_key(key pressed, smf_player *player, screen &s, song_choice *choice)
         smf_player_stop(player);
         return false;
     case KEY_NONE:
+    case KEY_SUSPEND:
         break;
     }
     return true;
 }
 
+// Ctrl+Z: the playback is stopped (its notes off, the device closed: a JACK server would not
+// wait for a stopped client), the program stops, and once the shell continues it the song goes on
+// from where it was, at the tempo and paused or not as it was. A rendering into a WAV file sounds
+// nowhere: the program just stops. False when the song had already ended or cannot go on.
+bool suspend(const smf_writer *song, smf_playback *request, screen &s, smf_player **player)
+{
+    if (request->wav_path && request->wav_path[0]) {
+        keys_suspend();
+        return true;
+    }
+    double at = smf_player_position(*player);
+    smf_player_stop(*player);
+    int ending = smf_player_wait(*player);
+    if (ending != SMF_PLAY_STOPPED || smf_interrupted())
+        return false;
+    smf_player_free(*player);
+    *player = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(s.lock);
+        if (s.terminal && !s.shown.empty() && terminal_writable()) {
+            write_out("\n");  // the shell's word on the stopped job goes on a line of its own
+            s.shown.clear();
+            s.cursor_at_end = true;
+        }
+    }
+    keys_suspend();
+    request->stop = 0;
+    request->start = at;
+    {
+        std::lock_guard<std::mutex> hold(s.lock);
+        request->tempo = s.tempo;
+    }
+    *player = smf_player_start(song, request);
+    if (!*player)
+        return false;
+    if (s.paused)
+        smf_player_pause(*player);
+    return true;
+}
+
 }  // namespace
 
-int play_on_screen(const smf_writer *song, smf_playback *request, const smfplay_options &options, bool keys,
+int play_on_screen(const smf_writer *song, smf_playback *request, const smfplay_options &options,
                    song_choice *choice)
 {
     *choice = CHOICE_GO_ON;
@@ -219,7 +353,10 @@ int play_on_screen(const smf_writer *song, smf_playback *request, const smfplay_
     s.terminal = output_is_terminal();
     s.length = smf_song_length(song, nullptr);
     s.tempo = options.tempo;
-    s.lyric_type = options.lyrics ? lyric_type_of(song) : 0;
+    std::vector<std::string> texts;
+    s.lyric_type = options.lyrics ? lyric_type_of(song, &texts) : 0;
+    s.decoder.forced = options.text_encoding;
+    s.decoder.guessed = guess_encoding(texts);
     request->tempo = options.tempo;
     request->loops = options.loops;
     if (s.terminal) {  // the position line is drawn here, from the progress calls
@@ -235,14 +372,18 @@ int play_on_screen(const smf_writer *song, smf_playback *request, const smfplay_
         request->text = on_text;
         request->text_context = &s;
     }
-    smf_player *player = keys ? smf_player_start(song, request) : nullptr;
+    smf_player *player = smf_player_start(song, request);
     if (!player)
         return smf_play_with(song, request);
-    for (bool going = true; going && !smf_player_ended(player, nullptr);)
-        going = take_key(read_key(50), player, s, choice);
-    int ending = smf_player_wait(player);
+    for (bool going = true; going && !smf_player_ended(player, nullptr);) {
+        key pressed = read_key(20);
+        if (pressed == KEY_SUSPEND && !suspend(song, request, s, &player))
+            break;
+        going = take_key(pressed, player, s, choice);
+    }
+    int ending = player ? smf_player_wait(player) : SMF_PLAY_NO_DEVICE;
     smf_player_free(player);
-    if (*choice != CHOICE_GO_ON) {  // stopped by a key: the position line is left as it was
+    if (*choice != CHOICE_GO_ON && s.terminal) {  // stopped by a key: the position line is left as it was
         std::fputs("\n", stdout);
         std::fflush(stdout);
     }

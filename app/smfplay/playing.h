@@ -16,8 +16,9 @@ enum song_choice {
 };
 
 // Plays song as smf_play_with does (request filled in for it), with the options' tempo, loops
-// and lyrics; keys: standard input gives keys (keys_begin). Returns how it ended (SMF_PLAY_*).
-int play_on_screen(const smf_writer *song, smf_playback *request, const smfplay_options &options, bool keys,
+// and lyrics, on a thread of its own while this one takes the keys and Ctrl+Z (keys_begin must
+// have been called). Returns how it ended (SMF_PLAY_*).
+int play_on_screen(const smf_writer *song, smf_playback *request, const smfplay_options &options,
                    song_choice *choice);
 
 #endif

@@ -1,13 +1,18 @@
 // Interrupts on POSIX: the handler records the signal, passes it to the playing thread so that
-// its sleep ends at once, and calls the handler the program had before. A second interrupt ends
-// the program at once, whatever it is waiting for.
+// its sleep ends at once, and calls the handler the program had before. Signals that come
+// together are one request (timeout(1) sends SIGTERM to the program and then to its process
+// group; a terminal's Ctrl+C reaches every process of the job): only an interrupt that comes
+// after the first has been waited for a while ends the program at once, whatever it is waiting
+// for.
 #include "../stop.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "interrupt_pipe.h"
@@ -22,6 +27,19 @@ constexpr int caught_count = sizeof caught_signals / sizeof caught_signals[0];
 // Lock-free, so both safe in a signal handler and readable from any thread.
 std::atomic<int> caught_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-free flag");
+
+// When the first interrupt came, on the monotonic clock (clock_gettime is async-signal-safe).
+std::atomic<long long> first_at_ns{0};
+static_assert(std::atomic<long long>::is_always_lock_free, "the handler needs a lock-free time");
+
+std::atomic<int> releases{0};
+
+long long now_ns()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
 
 // The thread that plays, asleep between events: only a signal handled on that thread cuts its
 // sleep short. The kernel may hand a signal meant for the process to any thread that does not
@@ -94,14 +112,24 @@ void on_interrupt(int signal_number, siginfo_t *info, void *context)
     }
     int earlier = 0;
     if (!caught_signal.compare_exchange_strong(earlier, signal_number)) {
-        // Asked a second time: the first request is still waited for (a library call that does
-        // not return, a device that does not let go). End as this signal would have; it is
-        // delivered as soon as this handler returns.
+        // Within the while after the first, the same request (sent twice, or to the whole group):
+        // the stop it asked for goes on, undisturbed.
+        const long long first = first_at_ns.load();  // 0: the first is being taken on another thread
+        if (first == 0 || now_ns() - first < second_interrupt_after_ms * 1000000LL) {
+            errno = saved;
+            return;
+        }
+        // Asked again after it: the first request is still waited for (a library call that does
+        // not return, a device that does not let go). End as this signal would have, once a
+        // client being closed is closed where that can be; the signal is delivered as soon as
+        // this handler returns.
+        wait_for_releases(release_wait_ms);
         std::signal(signal_number, SIG_DFL);
         raise(signal_number);
         errno = saved;
         return;
     }
+    first_at_ns.store(now_ns());
     if (interrupt_fds[1] >= 0) {
         char byte = 1;
         ssize_t written = write(interrupt_fds[1], &byte, 1);
@@ -144,6 +172,7 @@ void release_interrupts()
             sigaction(caught_signals[i], &previous[i], nullptr);
     }
     caught_signal.store(0);
+    first_at_ns.store(0);
     drain_interrupt_pipe();
 }
 
@@ -152,8 +181,31 @@ int interrupt_pipe()
     return installed.load() ? interrupt_fds[0] : -1;
 }
 
+void release_begins()
+{
+    releases.fetch_add(1);
+}
+
+void release_ends()
+{
+    releases.fetch_sub(1);
+}
+
+bool wait_for_releases(int ms)
+{
+    // Polled with nanosleep, which a signal handler may call; a signal cutting a sleep short
+    // only makes the poll come sooner.
+    const long long end = now_ns() + ms * 1000000LL;
+    while (releases.load() > 0 && now_ns() < end) {
+        timespec piece = {0, 5 * 1000000L};
+        nanosleep(&piece, nullptr);
+    }
+    return releases.load() == 0;
+}
+
 void finish_interrupt()
 {
+    wait_for_releases(release_wait_ms);
     int signal_number = caught_signal.load();
     if (signal_number == 0) {
         release_interrupts();

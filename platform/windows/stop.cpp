@@ -76,10 +76,32 @@ HANDLE interrupt_event()
     return wake_sleeper.load();
 }
 
+namespace {
+std::atomic<int> releases{0};
+}  // namespace
+
+void release_begins()
+{
+    releases.fetch_add(1);
+}
+
+void release_ends()
+{
+    releases.fetch_sub(1);
+}
+
+bool wait_for_releases(int ms)
+{
+    for (int waited = 0; releases.load() > 0 && waited < ms; waited += 5)
+        Sleep(5);
+    return releases.load() == 0;
+}
+
 // A console program ended by Ctrl+C exits with STATUS_CONTROL_C_EXIT; exit() rather than
 // ExitProcess so that standard output is flushed and the console's code page restored.
 void finish_interrupt()
 {
+    wait_for_releases(release_wait_ms);
     if (interrupted.load())
         std::exit(static_cast<int>(STATUS_CONTROL_C_EXIT));
     release_interrupts();

@@ -12,6 +12,7 @@ other in the one WAV file. Prints the onsets, the tail and the rendering's speed
 """
 import array
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -55,6 +56,11 @@ def write_song(path):
     song.save(path)
 
 
+def capped():
+    """No file of smfplay's grows past 64 MB: a rendering that missed its end cannot fill the disk."""
+    resource.setrlimit(resource.RLIMIT_FSIZE, (64 << 20, 64 << 20))
+
+
 def onsets(wav):
     out = subprocess.run(["aubioonset", "-i", wav, "-T", "ms", "-B", "512", "-H", "32"],
                          capture_output=True, text=True, timeout=60, check=True).stdout
@@ -81,7 +87,7 @@ def main():
         song, ours, ref, twice = (os.path.join(work, n) for n in ("song.mid", "ours.wav", "ref.wav", "twice.wav"))
         write_song(song)
         start = time.monotonic()
-        run = subprocess.run([smfplay, "--wav", ours, song], capture_output=True, timeout=60)
+        run = subprocess.run([smfplay, "--wav", ours, song], capture_output=True, timeout=60, preexec_fn=capped)
         # Standard output is a pipe here: the texts, without a position display rewriting itself.
         if b"\b" in run.stdout or len(run.stdout) > 200:
             print("FAIL: the position display went into a pipe: %d bytes, %d backspaces"
@@ -125,7 +131,8 @@ def main():
             print("FAIL: the tail does not end in silence within the limit")
             failed = True
 
-        subprocess.run([smfplay, "--wav", twice, song, song], capture_output=True, timeout=60, check=True)
+        subprocess.run([smfplay, "--wav", twice, song, song], capture_output=True, timeout=60, check=True,
+                       preexec_fn=capped)
         _, both = samples(twice)
         print("two files in a row: %.0f ms, one file %.0f ms" % (len(both) / 2 / rate * 1000, length_ms))
         if len(both) != 2 * len(data) or both[len(data):] != data:

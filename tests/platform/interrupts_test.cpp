@@ -1,10 +1,16 @@
 // Interrupts as a program sees them: while caught, an interrupt asks to stop and the program's own
-// handler still runs; releasing forgets it and gives the program its handler back; a second
-// interrupt while the first is waited for ends the program as that signal would.
+// handler still runs; releasing forgets it and gives the program its handler back; signals that
+// come together are one request, and only one that comes once the first has been waited for a
+// while ends the program as that signal would.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <initializer_list>
+#include <thread>
+#include <unistd.h>
+
+#include "stop.h"
 
 #include "smf_player.h"
 
@@ -38,18 +44,43 @@ TEST(Interrupts, TheProgramsHandlerRunsWhileCaughtAndComesBackAfter)
     }
 }
 
-TEST(Interrupts, ASecondInterruptEndsTheProgramAtOnce)
+// timeout(1) sends SIGTERM to the program and then to its process group: the second, right after
+// the first, must not cut the clean-up of the first short.
+TEST(Interrupts, SignalsThatComeTogetherAreOneRequest)
 {
     EXPECT_EXIT(
         {
             smf_catch_interrupts();
             raise(SIGTERM);  // asks to stop; the program goes on
+            raise(SIGTERM);  // the same request, sent to the group
+            raise(SIGINT);
+            _exit(smf_interrupted() ? 3 : 2);
+        },
+        testing::ExitedWithCode(3), "");
+}
+
+// Even then, a client being closed on a thread of its own (a release) is let finish first: a
+// JACK server whose client died in the middle of closing answers no one for many seconds.
+TEST(Interrupts, AnInterruptAfterTheFirstWasWaitedForEndsTheProgramOnceItsReleasesAreDone)
+{
+    EXPECT_EXIT(
+        {
+            smf_catch_interrupts();
+            raise(SIGTERM);
             if (!smf_interrupted())
                 _exit(2);
-            raise(SIGTERM);  // asked again while the first is still waited for
+            smf::release_begins();
+            std::thread closing([] {
+                usleep(2400 * 1000);
+                std::fputs("closed\n", stderr);
+                smf::release_ends();
+            });
+            closing.detach();
+            usleep(2100 * 1000);  // the first request has been waited for long enough
+            raise(SIGTERM);
             _exit(3);
         },
-        testing::KilledBySignal(SIGTERM), "");
+        testing::KilledBySignal(SIGTERM), "closed");
 }
 
 }  // namespace

@@ -160,6 +160,42 @@ TEST(LoaderFiles, AStreamIsReadNoFurtherThanItsChunksNeed)
     }
 }
 
+size_t events_in(const smf_writer *list)
+{
+    size_t count = 0;
+    for (const smf_event *e = list ? list->head : nullptr; e; e = e->next)
+        ++count;
+    return count;
+}
+
+// A song larger than a pipe's buffer comes through a FIFO in pieces: it is read whole, every
+// event of its one long track loaded (not only those of the first 64 KiB) and no warning given.
+TEST(LoaderFiles, ASongFromAPipeIsReadWhole)
+{
+    ignored_sigpipe quiet;
+    bytes events;
+    for (int i = 0; i < 60000; ++i)
+        events.insert(events.end(), {0x00, 0xB0, 0x07, static_cast<uint8_t>(i & 0x7F)});
+    const bytes end = hex_bytes("00 FF 2F 00");
+    events.insert(events.end(), end.begin(), end.end());
+    const bytes song = join({header(0, 1, 480), track(events)});
+    char message[512] = "";
+    smf_writer *from_memory = smf_song_load_bytes(song.data(), song.size(), "song", message, sizeof message);
+    ASSERT_NE(from_memory, nullptr) << message;
+    const size_t expected = events_in(from_memory);
+    smf_close(from_memory);
+
+    std::string path = temp_path("big_stream.mid");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+    std::thread feeder([&] { feed(open(path.c_str(), O_WRONLY), song); });
+    smf_writer *from_pipe = smf_song_load(path.c_str(), message, sizeof message);
+    feeder.join();
+    std::remove(path.c_str());
+    EXPECT_STREQ(message, "");
+    EXPECT_EQ(events_in(from_pipe), expected);
+    smf_close(from_pipe);
+}
+
 // A stream's size is not known before it ends: past the limit, it is refused.
 TEST(LoaderFiles, AStreamLongerThanTheLimitIsRefused)
 {

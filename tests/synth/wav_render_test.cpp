@@ -6,10 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
+
+#include <fstream>
+#include <iterator>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <sndfile.h>
 
@@ -36,6 +43,25 @@ smf_writer *song_with_a_gap_of_days()
     return song;
 }
 
+// While it lives, no file of this process grows past bytes: a rendering whose stop or limit
+// failed gets a failed write (EFBIG) instead of filling the disk.
+struct capped_writes {
+    rlimit before{};
+    void (*before_signal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    explicit capped_writes(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit cap = before;
+        cap.rlim_cur = bytes < before.rlim_max ? bytes : before.rlim_max;
+        setrlimit(RLIMIT_FSIZE, &cap);
+    }
+    ~capped_writes()
+    {
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, before_signal);
+    }
+};
+
 // A limit of ten minutes keeps a rendering that missed its stop from filling the disk.
 int render(smf_writer *song, const std::string &wav, smf_playback *request)
 {
@@ -48,6 +74,7 @@ int render(smf_writer *song, const std::string &wav, smf_playback *request)
 
 TEST(WavRender, AStopEndsTheRenderingOfAGapOfDays)
 {
+    capped_writes cap(512 << 20);  // 50 minutes of sound
     const std::string wav = temp_path("gap.wav");
     smf_writer *song = song_with_a_gap_of_days();
     smf_playback request;
@@ -78,6 +105,7 @@ TEST(WavRender, AFailedWriteEndsTheRenderingWithTheSystemsWords)
 
 TEST(WavRender, ASongLongerThanTheLimitStopsThere)
 {
+    capped_writes cap(64 << 20);  // a limit that failed would otherwise render days of sound
     const std::string wav = temp_path("limited.wav");
     smf_writer *song = song_with_a_gap_of_days();
     smf_playback request;
@@ -146,6 +174,51 @@ TEST(WavRender, AStopIsSeenWithinMillisecondsOfSound)
     std::remove(ended.c_str());
     smf_close(minute);
     smf_close(one_second);
+}
+
+std::string contents(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What a program hands device 0 may point anywhere: a WAV file over the soundfont (through a
+// link) is refused before anything is written, and a FIFO as the soundfont is refused at once
+// instead of leaving the synthesizer waiting for a writer.
+TEST(WavRender, TheSoundfontIsNeitherOverwrittenNorWaitedFor)
+{
+    const std::string font = temp_path("font.sf2"), link = temp_path("font_link.wav"), fifo = temp_path("font.fifo"),
+                      fifo_wav = temp_path("fifo_font.wav");
+    {
+        std::ofstream copy(font, std::ios::binary);
+        copy << contents("/usr/share/sounds/sf2/TimGM6mb.sf2");
+    }
+    const std::string before = contents(font);
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(0, symlink(font.c_str(), link.c_str()));
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    smf_writer *song = song_with_a_gap_of_days();
+    const struct {
+        const char *what, *soundfont, *wav;
+        int why;
+    } cases[] = {
+        {"the WAV file is the soundfont", font.c_str(), link.c_str(), SMF_DEVICE_FILE_NOT_CREATED},
+        {"the soundfont is a FIFO", fifo.c_str(), fifo_wav.c_str(), SMF_DEVICE_NO_SOUNDFONT},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        smf_playback request;
+        smf_playback_init(&request);
+        request.quiet = 1;
+        request.soundfont = c.soundfont;
+        request.wav_path = c.wav;
+        EXPECT_EQ(SMF_PLAY_NO_DEVICE, smf_play_with(song, &request));
+        EXPECT_EQ(c.why, request.open_failure) << request.device_detail;
+    }
+    EXPECT_TRUE(contents(font) == before) << "the soundfont was written over";
+    smf_close(song);
+    for (const std::string &path : {font, link, fifo})
+        std::remove(path.c_str());
 }
 
 struct header_case {

@@ -2,6 +2,7 @@
 // rendered into a WAV file. Opening fails, with everything already made undone, when there is no
 // soundfont, no sound output or the file cannot be created; the failure says which.
 #include <cerrno>
+#include <sys/stat.h>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -113,6 +114,15 @@ std::unique_ptr<device> open_synth(unsigned index, const open_request &request, 
     const char *soundfont = find_gm_soundfont(request.soundfont);
     if (!soundfont)
         return fail(failure, OPEN_NO_SOUNDFONT);
+    // A FIFO or a device would keep FluidSynth waiting for bytes that may never come; a WAV file
+    // written over the soundfont would destroy it.
+    struct stat font_file, wav_file;
+    if (stat(soundfont, &font_file) == 0 && !S_ISREG(font_file.st_mode))
+        return fail(failure, OPEN_NO_SOUNDFONT, std::string(soundfont) + ": 通常のファイルではありません");
+    if (request.wav_path && *request.wav_path && stat(request.wav_path, &wav_file) == 0 &&
+        stat(soundfont, &font_file) == 0 && wav_file.st_dev == font_file.st_dev && wav_file.st_ino == font_file.st_ino)
+        return fail(failure, OPEN_FILE_NOT_CREATED,
+                    std::string(request.wav_path) + ": サウンドフォント " + soundfont + " と同じファイルです");
     if (!fluid_is_soundfont(soundfont)) {
         errno = 0;
         FILE *readable = std::fopen(soundfont, "rb");

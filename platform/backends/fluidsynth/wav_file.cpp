@@ -3,6 +3,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+#endif
+
 namespace smf {
 
 namespace {
@@ -36,7 +44,10 @@ void put_tag(uint8_t *at, const char *tag)
     std::memcpy(at, tag, 4);
 }
 
-void fill_header(uint8_t *header, uint32_t rate, uint64_t frames)
+// A stream's length is not known when its header goes out: the largest a RIFF size can say.
+constexpr uint64_t stream_frames = (riff_limit - (wav_header_size - 8)) / bytes_per_frame;
+
+void fill_header(uint8_t *header, uint32_t rate, uint64_t frames, bool streaming = false)
 {
     std::memset(header, 0, wav_header_size);
     const uint64_t data_size = frames * bytes_per_frame;
@@ -62,6 +73,43 @@ void fill_header(uint8_t *header, uint32_t rate, uint64_t frames)
     put_u16(header + fmt_at + 22, 16);                      // bits per sample
     put_tag(header + data_at, "data");
     put_u32(header + data_at + 4, rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(data_size));
+    if (streaming) {
+        put_u32(header + 4, 0xFFFFFFFFu);
+        put_u32(header + data_at + 4, 0xFFFFFFFFu);
+    }
+}
+
+// Opens path for writing. A FIFO's opening waits for a reader, for ever: here at most
+// fifo_reader_wait_ms, then it fails with ENXIO ("No such device or address": no reader).
+constexpr int fifo_reader_wait_ms = 3000;
+
+std::FILE *open_for_writing(const char *path)
+{
+#ifndef _WIN32
+    struct stat status;
+    if (stat(path, &status) == 0 && S_ISFIFO(status.st_mode)) {
+        int fd = -1;
+        for (int waited = 0; (fd = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == ENXIO &&
+                             waited < fifo_reader_wait_ms;
+             waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (fd < 0)
+            return nullptr;
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // a slow reader is waited for
+        std::FILE *file = fdopen(fd, "wb");
+        if (!file)
+            close(fd);
+        return file;
+    }
+#endif
+    return std::fopen(path, "wb");
+}
+
+// A file that cannot go back to its start to correct its header.
+bool is_stream(std::FILE *file)
+{
+    struct stat status;
+    return fstat(fileno(file), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
 // The first failure is the one reported: the path and the system's words.
@@ -81,13 +129,17 @@ bool wav_begin(wav_file *wav, const char *path, uint32_t rate)
     wav->rate = rate;
     wav->path = path;
     errno = 0;
-    wav->file = std::fopen(path, "wb");
+    wav->file = open_for_writing(path);
     if (!wav->file) {
         note_failure(wav, errno);
+        if (errno == ENXIO)  // a FIFO nobody reads
+            wav->error = wav->path + ": " + std::to_string(fifo_reader_wait_ms / 1000) +
+                         " 秒待ってもこのFIFOを読むプロセスがありません";
         return false;
     }
+    wav->streaming = is_stream(wav->file);
     uint8_t header[wav_header_size];
-    fill_header(header, rate, 0);
+    fill_header(header, rate, wav->streaming ? stream_frames : 0, wav->streaming);
     if (std::fwrite(header, 1, sizeof header, wav->file) != sizeof header) {
         note_failure(wav, errno);
         std::fclose(wav->file);
@@ -102,6 +154,13 @@ bool wav_continue(wav_file *wav, const char *path, uint32_t rate)
     *wav = wav_file{};
     wav->rate = rate;
     wav->path = path;
+    struct stat status;
+    if (stat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
+        // Opened for writing only: opened for reading too, a pipe would give back our own bytes.
+        wav->file = open_for_writing(path);
+        wav->streaming = wav->file != nullptr;
+        return wav->streaming;
+    }
     wav->file = std::fopen(path, "r+b");
     if (!wav->file)
         return false;
@@ -144,6 +203,13 @@ bool wav_finish(wav_file *wav)
     errno = 0;
     if (std::fflush(wav->file) != 0)
         note_failure(wav, errno);
+    if (wav->streaming) {  // its header went out first, for good
+        errno = 0;
+        if (std::fclose(wav->file) != 0)
+            note_failure(wav, errno);
+        wav->file = nullptr;
+        return !wav->failed;
+    }
     if (wav->failed && std::fseek(wav->file, 0, SEEK_END) == 0) {
         long long size = static_cast<long long>(ftello(wav->file));
         wav->frames = size > wav_header_size ? static_cast<uint64_t>(size - wav_header_size) / bytes_per_frame : 0;

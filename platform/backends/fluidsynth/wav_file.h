@@ -2,7 +2,9 @@
 // RF64 form's ds64 chunk, so a file that passes the RIFF limit of 4 GiB is finished as RF64, the
 // way libsndfile and the EBU's recommendation do it, and a shorter one stays a plain WAV file
 // (WAVE_FORMAT_PCM, which every reader takes). Its header is made consistent with what it holds
-// when it is finished, also after a failed write.
+// when it is finished, also after a failed write. Into a pipe, a FIFO or a device, which cannot
+// go back to its start, the header goes first with the largest sizes it can hold, as sox and
+// ffmpeg write a WAV stream: a reader takes the data as running to the stream's end.
 #ifndef PLATFORM_BACKENDS_FLUIDSYNTH_WAV_FILE_H
 #define PLATFORM_BACKENDS_FLUIDSYNTH_WAV_FILE_H
 
@@ -17,6 +19,7 @@ struct wav_file {
     uint32_t rate = 0;    // frames per second
     uint64_t frames = 0;  // stereo frames in the file so far
     bool failed = false;  // a write failed: nothing more is written
+    bool streaming = false;  // no going back: the header was written once, for a stream
     std::string path;
     std::string error;    // the path and the system's words for the first failure
 };
@@ -26,7 +29,8 @@ struct wav_file {
 bool wav_begin(wav_file *wav, const char *path, uint32_t rate);
 
 // Opens path, a file this writer finished at this rate, to append more. False (and no file held)
-// when it is not there or not such a file.
+// when it is not there or not such a file. A stream (a pipe, a FIFO) is continued as it is: what
+// came before in it cannot be read back.
 bool wav_continue(wav_file *wav, const char *path, uint32_t rate);
 
 // Appends frames interleaved left, right. False once a write has failed; nothing is written after.

@@ -9,12 +9,13 @@
 #include <thread>
 
 #include "../port_clients.h"
+#include "../../stop.h"
 
 namespace smf {
 
 namespace {
 
-constexpr auto bound = std::chrono::seconds(1);
+constexpr auto bound = std::chrono::milliseconds(jack_call_bound_ms);
 
 // What a call on a thread of its own and its caller share: the caller may have left.
 struct bounded_call {
@@ -23,6 +24,7 @@ struct bounded_call {
     bool done = false;
     bool abandoned = false;
     jack_client_t *client = nullptr;
+    jack_status_t status = jack_status_t(0);
 };
 
 void close_now(jack_client_t *client)
@@ -51,8 +53,11 @@ bool run_bounded(const std::shared_ptr<bounded_call> &call, std::thread worker)
     return true;
 }
 
-jack_client_t *open_client_bounded(const std::string &name)
+jack_client_t *open_client_bounded(const std::string &name, open_outcome *outcome)
 {
+    open_outcome ignored;
+    if (!outcome)
+        outcome = &ignored;
     std::shared_ptr<bounded_call> call;
     std::thread worker;
     try {
@@ -69,18 +74,29 @@ jack_client_t *open_client_bounded(const std::string &name)
                 return;
             }
             call->client = client;
+            call->status = status;
             call->done = true;
             call->finished.notify_all();
         });
     } catch (const std::exception &) {  // no memory or no thread: call it here, unbounded
         jack_status_t status;
-        return jack_client_open(name.c_str(), JackNoStartServer, &status);
+        jack_client_t *client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+        *outcome = client ? OPEN_CLIENT_OPENED : (status & JackServerFailed) ? OPEN_CLIENT_NO_SERVER : OPEN_CLIENT_REFUSED;
+        return client;
     }
-    return run_bounded(call, std::move(worker)) ? call->client : nullptr;
+    if (!run_bounded(call, std::move(worker))) {
+        *outcome = OPEN_CLIENT_NO_ANSWER;
+        return nullptr;
+    }
+    *outcome = call->client ? OPEN_CLIENT_OPENED
+               : (call->status & JackServerFailed) ? OPEN_CLIENT_NO_SERVER : OPEN_CLIENT_REFUSED;
+    return call->client;
 }
 
 void close_client_bounded(jack_client_t *client, std::function<void()> after, bool wait)
 {
+    // Counted until it is done: the process does not end in the middle of it where it can wait.
+    release_begins();
     std::shared_ptr<bounded_call> call;
     std::thread worker;
     try {
@@ -90,6 +106,7 @@ void close_client_bounded(jack_client_t *client, std::function<void()> after, bo
                 close_now(client);
             if (after)
                 after();
+            release_ends();
             std::lock_guard<std::mutex> hold(call->lock);
             call->done = true;
             call->finished.notify_all();
@@ -99,6 +116,7 @@ void close_client_bounded(jack_client_t *client, std::function<void()> after, bo
             close_now(client);
         if (after)
             after();
+        release_ends();
         return;
     }
     if (wait)

@@ -1,7 +1,10 @@
 // The MIDI ports a JACK server offers to an output, as the JACK backend numbers them.
 #include "jack_inputs.h"
 
+#include <chrono>
+#include <cstdio>
 #include <new>
+#include <thread>
 
 #include "../port_clients.h"
 #include "jack_calls.h"
@@ -26,14 +29,29 @@ std::vector<std::string> jack_midi_inputs(jack_client_t *client)
     return names;
 }
 
+// A busy server (other clients registering, a cycle running late) may refuse a client or answer
+// late: the listing tries again until the bound has passed, and says so when the server never
+// answered, instead of listing nothing as if it had no port.
 void list_jack_ports(std::vector<std::string> *names)
 {
     quiet_jack quiet;
-    // Never starting a server: with none running this fails at once.
-    const std::string client = new_client_name() + "_list";
-    jack_client_t *lister = open_client_bounded(client);
-    if (!lister)
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(jack_call_bound_ms);
+    jack_client_t *lister = nullptr;
+    open_outcome outcome = OPEN_CLIENT_NO_SERVER;
+    for (;;) {
+        // Never starting a server: with none running this fails at once, and nothing is said.
+        lister = open_client_bounded(new_client_name() + "_list", &outcome);
+        if (lister || outcome == OPEN_CLIENT_NO_SERVER || outcome == OPEN_CLIENT_NO_ANSWER ||
+            std::chrono::steady_clock::now() >= give_up)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!lister) {
+        if (outcome != OPEN_CLIENT_NO_SERVER)
+            std::fprintf(stderr, "JACKサーバーが%d秒以内に応答しませんでした (JACKのポートは一覧にありません)\n",
+                         jack_call_bound_ms / 1000);
         return;
+    }
     try {
         for (const std::string &port : jack_midi_inputs(lister))
             names->push_back(port + jack_name_suffix);
