@@ -52,6 +52,10 @@ struct device {
     // A device that is its own time base (a rendering faster than real time) gives the clock the
     // playback must run on; others leave the playback on the clock it was given.
     virtual clock *own_clock() { return nullptr; }
+
+    // True for a device that is a freshly reset receiver at every opening (a synthesizer made for
+    // it): nothing another song sent can linger in it. A port's receiver keeps what it was sent.
+    virtual bool starts_fresh() { return false; }
 };
 
 // The length of a channel message by its status byte: two for program change and channel

@@ -11,6 +11,7 @@ int16_t controller_default(uint8_t number)
     case 7: return volume_default;
     case 8: case 10: return 64;  // balance and pan in the middle
     case 11: return 127;         // expression full
+    case 91: return 40;          // reverb send, as General MIDI 2 receivers start
     case 98: case 99: case 100: case 101: return 127;  // no parameter selected
     default: return 0;
     }

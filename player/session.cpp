@@ -326,7 +326,7 @@ int play(session *s, const smf_writer *writer, smf_playback *request, const play
     anchor_at(s->line, s->timing->now_ms(), target);
     s->due_ms = s->line.anchor_ms;
     s->out->silence();
-    if (request->reset_state)
+    if (request->reset_state && !s->out->starts_fresh())
         receiver_unknown(&s->sent);
     else
         receiver_clear(&s->sent);

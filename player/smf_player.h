@@ -92,7 +92,8 @@ typedef struct smf_playback {
     // Non-zero: before the song starts, every channel's controllers, bank and program, pitch bend
     // and pitch-bend range are set to a General MIDI receiver's defaults (those the song sets at
     // its start point to the song's own values): for a device that another song or program may
-    // have left in another state. smfplay sets it from its second file on. Came with 1.3.
+    // have left in another state; device 0, a new synthesizer at each opening, needs none.
+    // smfplay sets it from its second file on. Came with 1.3.
     int reset_state;
     // Room for the fields of later 1.x versions, which take their place here so that the struct
     // keeps its size: zeroed by smf_playback_init; leave it alone.

@@ -146,10 +146,10 @@ enum stream_read { STREAM_GAVE, STREAM_ENDED, STREAM_FAILED, STREAM_SILENT };
 // until it has them all or the stream ends: a pipe hands its bytes over in pieces (64 KiB at a
 // time from a slow writer), and a short piece is no end. Waits at most stream_silence_ms for each
 // piece: a FIFO nobody writes into, or a device that gives nothing, is given up.
-stream_read read_stream(FILE *file, uint8_t *into, size_t asked, size_t *got, int *error)
+// Through the C library: a stream of its own (a buffer in memory) has no descriptor to wait on,
+// and Windows' pipes no poll.
+stream_read read_buffered(FILE *file, uint8_t *into, size_t asked, size_t *got, int *error)
 {
-    *got = 0;
-#ifdef _WIN32
     while (*got < asked) {
         size_t n = std::fread(into + *got, 1, asked - *got, file);
         *got += n;
@@ -159,8 +159,17 @@ stream_read read_stream(FILE *file, uint8_t *into, size_t asked, size_t *got, in
         }
     }
     return STREAM_GAVE;
+}
+
+stream_read read_stream(FILE *file, uint8_t *into, size_t asked, size_t *got, int *error)
+{
+    *got = 0;
+#ifdef _WIN32
+    return read_buffered(file, into, asked, got, error);
 #else
     const int fd = fileno(file);
+    if (fd < 0)
+        return read_buffered(file, into, asked, got, error);
     while (*got < asked) {
         pollfd in = {fd, POLLIN, 0};
         int ready = poll(&in, 1, stream_silence_ms);

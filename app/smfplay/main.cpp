@@ -165,6 +165,8 @@ int play_files(const smfplay_options &options, unsigned device_id)
         // Songs rendered one after another follow each other in one WAV file.
         playback.wav_path = options.wav.empty() ? nullptr : options.wav.c_str();
         playback.wav_append = rendered_any;
+        // The song before may have left the device with its own controllers, programs and bends.
+        playback.reset_state = rendered_any;
         playback.soundfont = options.soundfont.empty() ? nullptr : options.soundfont.c_str();
         playback.wav_limit = options.wav_limit;
         song_choice choice;

@@ -331,6 +331,7 @@ bool suspend(const smf_writer *song, smf_playback *request, screen &s, smf_playe
     keys_suspend();
     request->stop = 0;
     request->start = at;
+    request->reset_state = 1;  // a new session: what the device holds is not known to it
     {
         std::lock_guard<std::mutex> hold(s.lock);
         request->tempo = s.tempo;

@@ -46,6 +46,7 @@ struct receiver {
             c.cc[7] = 100;
             c.cc[8] = c.cc[10] = 64;
             c.cc[11] = 127;
+            c.cc[91] = 40;  // reverb send
             c.cc[98] = c.cc[99] = c.cc[100] = c.cc[101] = 127;
             c.parameters[{true, 0, 0}] = {2, 0};   // pitch-bend range
             c.parameters[{true, 0, 1}] = {64, 0};  // fine tuning
@@ -79,6 +80,7 @@ struct receiver {
         if (n == 121) {
             for (int k : {1, 64, 65, 66, 67}) c.cc[k] = 0;
             c.cc[11] = 127;
+            c.cc[91] = 40;  // reverb send
             c.cc[98] = c.cc[99] = c.cc[100] = c.cc[101] = 127;
             c.bend = 8192;
             return;

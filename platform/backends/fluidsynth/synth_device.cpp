@@ -78,6 +78,8 @@ struct synth_device final : byte_device {
         return apply_synth_message(synth.get(), message, message_length);
     }
 
+    bool starts_fresh() override { return true; }  // a synthesizer of its own for each opening
+
     clock *own_clock() override { return render_at_once ? fast_render_clock(render_at_once.get()) : nullptr; }
 
     std::string failure_detail() override
