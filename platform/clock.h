@@ -31,6 +31,11 @@ struct wakeup {
     intptr_t handle[2] = {-1, -1};
 };
 
+// The millisecond clock wraps at 2^32: its times are compared by their difference, which holds
+// for times less than 24 days apart.
+inline bool not_yet(uint32_t now, uint32_t due) { return static_cast<int32_t>(now - due) < 0; }
+inline bool reached(uint32_t now, uint32_t due) { return !not_yet(now, due); }
+
 struct clock {
     virtual ~clock() = default;
 

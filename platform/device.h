@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "midi_bytes.h"  // channel_message_length
+
 namespace smf {
 
 struct clock;
@@ -57,17 +59,6 @@ struct device {
     // it): nothing another song sent can linger in it. A port's receiver keeps what it was sent.
     virtual bool starts_fresh() { return false; }
 };
-
-// The length of a channel message by its status byte: two for program change and channel
-// pressure, three for the others; 0 for a byte that starts none.
-inline uint32_t channel_message_length(uint8_t status)
-{
-    switch (status & 0xF0) {
-    case 0xC0: case 0xD0: return 2;
-    case 0x80: case 0x90: case 0xA0: case 0xB0: case 0xE0: return 3;
-    default: return 0;
-    }
-}
 
 // A short message packed as Windows takes it: status | data1 << 8 | data2 << 16.
 inline uint32_t packed_short(const uint8_t *bytes, uint32_t length)

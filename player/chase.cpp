@@ -47,7 +47,7 @@ struct emitter {
     void operator()(uint8_t status, uint8_t data1, uint8_t data2) const
     {
         const uint8_t bytes[3] = {status, data1, data2};
-        emit(context, bytes, (status & 0xF0) == 0xC0 ? 2 : 3);
+        emit(context, bytes, channel_message_length(status));
     }
     void controller(int channel, uint8_t number, int value) const
     {

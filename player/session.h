@@ -97,9 +97,6 @@ int64_t song_at(const clock_map &line, uint32_t now);
 void rescale(clock_map &line, uint32_t now, int32_t scale);
 // The clock map starts song time at at from the clock's millisecond now.
 void anchor_at(clock_map &line, uint32_t now, int64_t at);
-// Wrap-safe comparisons of the millisecond clock, which wraps at 2^32.
-inline bool not_yet(uint32_t now, uint32_t due) { return static_cast<int32_t>(now - due) < 0; }
-inline bool reached(uint32_t now, uint32_t due) { return !not_yet(now, due); }
 
 enum wait_result {
     WAIT_DUE,

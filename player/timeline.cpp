@@ -9,20 +9,12 @@
 
 namespace smf {
 
-int64_t add_saturating(int64_t a, int64_t b)
-{
-    int64_t sum;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? INT64_MAX : INT64_MIN;
-    return sum;
-}
-
 int32_t tempo_of(const smf_event *event, int32_t tempo)
 {
     // A set-tempo record always carries three bytes in extra; one without is malformed and
     // leaves the tempo as it is.
     if (event->status == 0xFF && event->data1 == 0x51 && event->extra)
-        return event->extra[0] * 65536 + event->extra[1] * 256 + event->extra[2];
+        return tempo_of_bytes(event->extra);
     return tempo;
 }
 

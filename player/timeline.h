@@ -8,19 +8,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "midi_bytes.h"
 #include "smf_writer.h"
 
 namespace smf {
 
 // Song time is counted in delta x tempo, microsecond-ticks at the list's 480 ticks a quarter
 // note: whole numbers, so that sums of fractional gaps cannot drift.
-constexpr int64_t ticks_per_quarter = 480;
-constexpr int64_t units_per_ms = ticks_per_quarter * 1000;
+constexpr int64_t units_per_ms = int64_t{list_division} * 1000;
 constexpr double units_per_second = units_per_ms * 1000.0;
-constexpr int32_t default_tempo = 500000;  // microseconds a quarter note, until the song sets one
-
-// Song times far beyond any real song (centuries) stay at the largest value instead of wrapping.
-int64_t add_saturating(int64_t a, int64_t b);
 
 // The tempo a set-tempo record carries; tempo itself when the record is not one or lacks its bytes.
 int32_t tempo_of(const smf_event *event, int32_t tempo);

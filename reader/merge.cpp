@@ -47,7 +47,7 @@ bool read_tempo(const load_context &context, const track_cursor &event, uint32_t
     if (event.data_length < 3)
         return refuse(context, event.offset, "テンポ設定の長さが 3 バイトに足りません");
     const uint8_t *data = event.bytes + event.data_at;
-    *tempo = uint32_t{data[0]} << 16 | uint32_t{data[1]} << 8 | data[2];
+    *tempo = static_cast<uint32_t>(tempo_of_bytes(data));
     *plain = event.data_length == 3 && event.data_at == 3;
     return true;
 }

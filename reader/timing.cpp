@@ -2,6 +2,8 @@
 // (millennia of ticks) keeps its last time instead of jumping back.
 #include "timing.h"
 
+#include "midi_bytes.h"
+
 namespace smf {
 
 namespace {
@@ -10,12 +12,6 @@ int64_t multiply_saturating(int64_t a, int64_t b)
 {
     int64_t product;
     return __builtin_mul_overflow(a, b, &product) ? INT64_MAX : product;
-}
-
-int64_t add_saturating(int64_t a, int64_t b)
-{
-    int64_t sum;
-    return __builtin_add_overflow(a, b, &sum) ? INT64_MAX : sum;
 }
 
 int64_t ticks_since(uint64_t tick, uint64_t origin)
@@ -34,9 +30,9 @@ int64_t units_at(const song_clock &clock, uint64_t tick)
 void clock_start(song_clock *clock, uint16_t division)
 {
     *clock = song_clock{};
-    if (!(division & 0x8000) && 480 % division == 0) {
+    if (!(division & 0x8000) && list_division % division == 0) {
         clock->exact = true;
-        clock->factor = 480 / division;
+        clock->factor = list_division / division;
         return;
     }
     if (division & 0x8000) {

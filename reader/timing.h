@@ -18,12 +18,12 @@
 
 #include <cstdint>
 
+#include "midi_bytes.h"  // default_tempo: where a format 2 track's own tempo map starts too
+
 namespace smf {
 
 // The tempo a converted list plays at: 4800 microseconds per 480 ticks, 10 microseconds a tick.
 constexpr uint32_t converted_list_tempo = 4800;
-// The tempo the player starts with, and where a format 2 track's own tempo map starts.
-constexpr uint32_t default_tempo = 500000;
 
 struct song_clock {
     bool exact;             // list ticks = file ticks x factor; set-tempo events kept

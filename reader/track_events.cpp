@@ -2,6 +2,8 @@
 // common readers do: files that follow the rule never lean on it, and files that do are played.
 #include "track_events.h"
 
+#include "midi_bytes.h"
+
 #include <cstdio>
 
 namespace smf {
@@ -23,25 +25,19 @@ bool refuse_short(const load_context &context, const track_cursor &cursor, size_
 // A variable-length quantity of at most four bytes.
 bool read_quantity(const load_context &context, track_cursor *cursor, uint32_t *value)
 {
-    const uint8_t *file = context.file;
-    size_t begin = cursor->at;
-    uint32_t result = 0;
-    for (int count = 0; count < 4; ++count) {
-        if (cursor->at >= cursor->end)
-            return refuse_short(context, *cursor, cursor->end, cut_short);
-        uint8_t byte = file[cursor->at++];
-        result = result << 7 | (byte & 0x7F);
-        if (!(byte & 0x80)) {
-            *value = result;
-            return true;
-        }
+    size_t available = cursor->end - cursor->at, used = 0;
+    if (smf::read_quantity(context.file + cursor->at, available, value, &used)) {
+        cursor->at += used;
+        return true;
     }
-    return refuse(context, begin, "可変長の数値が 4 バイトを超えています");
+    if (available < 4)
+        return refuse_short(context, *cursor, cursor->end, cut_short);
+    return refuse(context, cursor->at, "可変長の数値が 4 バイトを超えています");
 }
 
 bool read_channel_message(const load_context &context, track_cursor *cursor, uint8_t status, bool implied)
 {
-    int data_count = (status & 0xE0) == 0xC0 ? 1 : 2;  // program change and channel pressure: one
+    int data_count = static_cast<int>(smf::channel_message_length(status)) - 1;
     if (cursor->end - cursor->at < static_cast<size_t>(data_count))
         return refuse_short(context, *cursor, cursor->end, cut_short);
     const uint8_t *data = context.file + cursor->at;

@@ -5,29 +5,18 @@
 #include <cstdint>
 #include <limits>
 
+#include "midi_bytes.h"
+
 
 namespace {
-constexpr int64_t file_division = 480;
+constexpr int64_t file_division = smf::list_division;
 constexpr int64_t max_file_tempo = 0xFFFFFF;  // the set-tempo event holds 24 bits
-
-// The channel-message kinds, with the channel bits clear, and how many bytes each has; system
-// messages (0xF0 and up) and data bytes are no kinds. A kind written with the wrong number of
-// bytes would leave the file unreadable, so each operation takes only the kinds of its length.
-int message_length(uint8_t type)
-{
-    switch (type) {
-    case 0x80: case 0x90: case 0xA0: case 0xB0: case 0xE0:
-        return 3;
-    case 0xC0: case 0xD0:
-        return 2;
-    default:
-        return 0;
-    }
-}
 
 int check_message(int length, uint8_t type, uint8_t channel, uint8_t data1)
 {
-    if (message_length(type) != length) return SMF_MSG_BAD_TYPE;
+    // A kind written with the wrong number of bytes would leave the file unreadable, so each
+    // operation takes only the kinds of its length; system messages and data bytes are no kinds.
+    if ((type & 0x0F) != 0 || smf::channel_message_length(type) != static_cast<uint32_t>(length)) return SMF_MSG_BAD_TYPE;
     if (channel > 15) return SMF_MSG_BAD_CHANNEL;
     if (data1 > 127) return SMF_MSG_BAD_DATA1;
     return SMF_MSG_OK;

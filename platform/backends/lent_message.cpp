@@ -4,17 +4,12 @@ namespace smf {
 
 namespace {
 
-bool past(uint32_t now, uint32_t deadline)
-{
-    return static_cast<int32_t>(now - deadline) >= 0;
-}
-
 // Unprepares, asking again while the driver still holds the buffer, up to the deadline.
 int unprepare_by(lent_calls &calls, clock &timing, uint32_t deadline)
 {
     for (;;) {
         int result = calls.unprepare();
-        if (result != DEVICE_STILL_PLAYING || past(timing.now_ms(), deadline))
+        if (result != DEVICE_STILL_PLAYING || reached(timing.now_ms(), deadline))
             return result;
     }
 }
@@ -33,7 +28,7 @@ int send_lent(lent_calls &calls, const lent_wait &wait, const uint8_t *bytes, ui
         return DEVICE_FAILED;
     }
     while (!calls.finished()) {
-        if (timing.stop_requested(wait.stop) || past(timing.now_ms(), deadline)) {
+        if (timing.stop_requested(wait.stop) || reached(timing.now_ms(), deadline)) {
             calls.give_back();
             unprepare_by(calls, timing, timing.now_ms() + 1000);
             return DEVICE_FAILED;
