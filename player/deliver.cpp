@@ -58,7 +58,7 @@ delivery_outcome sysex_failed(playback *state, uint32_t deadline, bool report = 
         state->sysex_buffer = nullptr;
     }  // otherwise the device may still hold the buffer: it is freed after the device closes
     if (report) {
-        say(state, "SysEx命令実行中にエラーが発生しました。\n");
+        say(state, SMF_REPORT_ERROR, "SysEx命令実行中にエラーが発生しました。\n");
         state->ending = SMF_PLAY_SYSEX_ERROR;
     } else {
         state->ending = SMF_PLAY_STOPPED;
@@ -133,7 +133,7 @@ void note_sent(playback *state, uint32_t message)
 // whose length cannot be read.
 delivery_outcome unsupported_event(playback *state)
 {
-    say(state, "未対応のSysExイベントに遭遇しました\n");
+    say(state, SMF_REPORT_ERROR, "未対応のSysExイベントに遭遇しました\n");
     state->ending = SMF_PLAY_SYSEX_ERROR;
     return DELIVERY_ABORT;
 }
@@ -163,7 +163,7 @@ delivery_outcome send_sysex(playback *state, const smf_event *event)
     }
     if (!buffer || state->device->prepare_long(&state->sysex) != smf::DEVICE_OK) {
         delete[] buffer;
-        say(state, "\n排他バッファを取得できませんでした。\nSysExイベントを実行できません。\n");
+        say(state, SMF_REPORT_ERROR, "\n排他バッファを取得できませんでした。\nSysExイベントを実行できません。\n");
         state->ending = SMF_PLAY_SYSEX_ERROR;
         return DELIVERY_ABORT;
     }
@@ -185,7 +185,7 @@ delivery_outcome send_sysex(playback *state, const smf_event *event)
         state->clock->sleep_ms(1, state->stop);
     }
     if (unprepare(state, deadline + 1000) != smf::DEVICE_OK) {
-        say(state, "SysEx命令実行中にエラーが発生しました。\n");
+        say(state, SMF_REPORT_ERROR, "SysEx命令実行中にエラーが発生しました。\n");
         state->ending = SMF_PLAY_SYSEX_ERROR;
         return DELIVERY_ABORT;
     }
@@ -210,7 +210,7 @@ delivery_outcome deliver_event(playback *state, const smf_event *event)
             // Other results are passed over, but a device that is gone will take nothing more:
             // playing on in silence would only hide that.
             if (sent == smf::DEVICE_GONE) {
-                say(state, "\nMIDI出力デバイスが失われました。\n");
+                say(state, SMF_REPORT_ERROR, "\nMIDI出力デバイスが失われました。\n");
                 state->ending = SMF_PLAY_DEVICE_LOST;
                 return DELIVERY_ABORT;
             }

@@ -38,12 +38,16 @@ struct playback {
     bool lifted[16];          // held in the song but lifted by silence (a pause, a seek)
     void (*text)(void *context, int type, const char *bytes, unsigned length);
     void *text_context;
+    void (*report)(void *context, int kind, const char *text);  // the program's, or null: printed
+    void *report_context;
 };
 
-// Prints a console text unless the playback is quiet, flushing it at once on a terminal.
-void say(const playback *state, const char *format, ...)
+// A console text of kind (SMF_REPORT_*) in the program's language: handed to the program's
+// report callback where it set one, else printed unless the playback is quiet, flushed at once
+// on a terminal.
+void say(const playback *state, int kind, const char *format, ...)
 #if defined(__GNUC__)
-    __attribute__((format(printf, 2, 3)))
+    __attribute__((format(printf, 3, 4)))
 #endif
     ;
 

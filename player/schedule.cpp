@@ -92,7 +92,7 @@ void show_position(const playback *state, double position)
     if (state->hide_position)
         return;
     char text[64];
-    say(state, "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b%s", format_position(text, sizeof text, position));
+    say(state, SMF_REPORT_POSITION, "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b%s", format_position(text, sizeof text, position));
 }
 
 bool not_yet(uint32_t now, uint32_t due)
@@ -524,11 +524,13 @@ int play(const smf_writer *writer, smf_playback *request, const player_setup &se
     state.control = control;
     state.text = request->text;
     state.text_context = request->text_context;
+    state.report = request->report;
+    state.report_context = request->report_context;
     request->open_failure = SMF_DEVICE_OPENED;
     request->device_detail[0] = '\0';
 
     setup.timing->playback_begins();
-    say(&state, "再生を開始します\n");
+    say(&state, SMF_REPORT_NOTICE, "再生を開始します\n");
     open_request wanted;
     wanted.id = request->device_id;
     wanted.playback_clock = setup.timing;
@@ -544,7 +546,7 @@ int play(const smf_writer *writer, smf_playback *request, const player_setup &se
         failure.why = OPEN_NO_MEMORY;
     }
     if (!opened) {
-        say(&state, "デバイスのオープンに失敗しました\n");
+        say(&state, SMF_REPORT_ERROR, "デバイスのオープンに失敗しました\n");
         request->open_failure = failure.why != OPEN_OK ? failure.why : OPEN_FAILED;
         std::snprintf(request->device_detail, sizeof request->device_detail, "%s", failure.detail.c_str());
         setup.timing->playback_ends();
@@ -605,7 +607,7 @@ int play(const smf_writer *writer, smf_playback *request, const player_setup &se
     opened.reset();  // closes the device
     delete[] state.sysex_buffer;  // only set when the device never gave a message back
     if (to_the_end)
-        say(&state, "\n再生を終了します\n");
+        say(&state, SMF_REPORT_NOTICE, "\n再生を終了します\n");
     setup.timing->playback_ends();
     return to_the_end ? SMF_PLAY_END_OF_TRACK : state.ending;
 }
@@ -664,6 +666,8 @@ void smf_playback_init(smf_playback *playback)
     playback->text = nullptr;
     playback->text_context = nullptr;
     playback->hide_position = 0;
+    playback->report = nullptr;
+    playback->report_context = nullptr;
     for (void *&room : playback->reserved)
         room = nullptr;
 }

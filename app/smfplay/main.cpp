@@ -10,6 +10,7 @@
 #include "keys.h"
 #include "options.h"
 #include "playing.h"
+#include "program_text.h"
 #include "smf_player.h"
 #include "smf_reader.h"
 
@@ -36,8 +37,8 @@ bool output_is_an_input(const smfplay_options &options)
     for (const std::string &path : options.files) {
         struct stat input;
         if (stat(path.c_str(), &input) == 0 && input.st_dev == output.st_dev && input.st_ino == output.st_ino) {
-            std::fprintf(stderr, "smfplay: --wav の出力先 %s は再生するファイル %s と同じファイルです。"
-                                 "上書きしないため終了します。\n",
+            std::fprintf(stderr, _("smfplay: --wav の出力先 %s は再生するファイル %s と同じファイルです。"
+                                 "上書きしないため終了します。\n"),
                          options.wav.c_str(), path.c_str());
             return true;
         }
@@ -52,7 +53,7 @@ void explain_device_failure(const smf_playback *playback)
     if (!playback->device_detail[0])
         return;
     if (playback->wav_path)
-        std::fprintf(stderr, "WAVファイルの書き出しが止まりました: %s\n", playback->device_detail);
+        std::fprintf(stderr, _("WAVファイルの書き出しが止まりました: %s\n"), playback->device_detail);
     else
         std::fprintf(stderr, "(%s)\n", playback->device_detail);
 }
@@ -78,8 +79,8 @@ int play_files(const smfplay_options &options, unsigned device_id, bool keys)
         const double length = smf_song_length(song, nullptr) * options.loops;  // at most: a marked loop repeats a part
         if (!options.wav.empty() && length > options.wav_limit) {
             std::fflush(stdout);
-            std::fprintf(stderr, "%s: 曲の長さ %s が WAV 書き出しの上限 %s を超えるため書き出しません"
-                                 "(--wav-limit で上限を変えられます)\n",
+            std::fprintf(stderr, _("%s: 曲の長さ %s が WAV 書き出しの上限 %s を超えるため書き出しません"
+                                 "(--wav-limit で上限を変えられます)\n"),
                          path.c_str(), clock_text(length).c_str(), clock_text(options.wav_limit).c_str());
             status = exit_failed;
             continue;
@@ -125,6 +126,7 @@ int play_files(const smfplay_options &options, unsigned device_id, bool keys)
 int main(int argc, char **argv)
 {
     smf_console_setup();
+    program_text_setup();
     smfplay_options options;
     std::string error;
     if (parse_options(std::vector<std::string>(argv + 1, argv + argc), &options, &error) != OPTIONS_OK) {
@@ -135,6 +137,10 @@ int main(int argc, char **argv)
     // pipe) is a failure, not a success.
     if (options.help) {
         std::printf("%s", usage_text());
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : exit_failed;
+    }
+    if (options.version) {
+        std::printf("smfplay %s\n", smf_version());
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : exit_failed;
     }
     if (options.list) {
