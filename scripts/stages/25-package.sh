@@ -54,6 +54,14 @@ use_prefix() {
   cc -std=c11 -Wall -Wextra -pedantic -Werror -o "$work/headers-$kind" "$root/tests/package/headers_as_c.c" $pc
   "$work/headers-$kind"
   echo "package: headers compile as C11 ($kind)"
+  if [ $kind = shared ]; then
+    # pkg-config --static where only shared libraries are installed: no libsmf_platform to find.
+    cc -std=c11 -o "$work/pc-static-flags-shared" "$root/examples/compose_and_play.c" $(pkg-config --cflags --libs --static smf_song) ||
+      fail "pkg-config --static smf_song does not link in a prefix of shared libraries"
+    check_example "$work/pc-static-flags-shared" "pkg-config-static-flags-in-a-shared-prefix"
+  fi
+  [ ! -e "$prefix/include/smf_song/smf_reader_old_names.h" ] || fail "the loader's old names are installed unasked"
+  bash "$root/tests/package/consumer.sh" "$prefix" $kind "$work" "$root"
   unset LD_LIBRARY_PATH PKG_CONFIG_PATH
 }
 
@@ -124,8 +132,17 @@ for lib in libsmf-writer1 libsmf-player1; do
 done
 field libsmf-song-dev Depends | grep -q "libsmf-player1 (= $deb_version)" || fail "libsmf-song-dev does not depend on its libraries' version"
 dpkg-deb -c "$work/deb/smfplay"_*.deb | grep -q 'usr/share/man/man1/smfplay.1.gz' || fail "smfplay has no manual page"
+dpkg-deb -c "$work/deb/smfplay"_*.deb | grep -q 'usr/share/man/ja/man1/smfplay.1.gz' || fail "smfplay has no Japanese manual page"
+dpkg-deb -c "$work/deb/smfplay"_*.deb | grep -q 'usr/share/locale/en/LC_MESSAGES/smfplay.mo' || fail "smfplay has no English catalogue"
+dpkg-deb -c "$work/deb/libsmf-player1"_*.deb | grep -q 'usr/share/locale/en/LC_MESSAGES/smf_song.mo' ||
+  fail "libsmf-player1 has no English catalogue"
+! field libsmf-song-dev Depends | grep -Eq 'fluidsynth|glib|jack|asound' ||
+  fail "libsmf-song-dev depends on what only a static link needs: $(field libsmf-song-dev Depends)"
 mkdir -p "$work/deb/tree"
 for deb in "${main_debs[@]}"; do dpkg-deb -x "$deb" "$work/deb/tree"; done
+for pc in "$work"/deb/tree/usr/lib/*/pkgconfig/*.pc; do
+  grep -qx 'prefix=/usr' "$pc" || fail "$(basename "$pc") does not say prefix=/usr: $(grep '^prefix=' "$pc")"
+done
 elves=$(find "$work/deb/tree" -type f \( -name '*.so.*' -o -path '*/bin/*' \))
 for elf in $elves; do
   name=${elf#"$work/deb/tree"}
@@ -182,6 +199,18 @@ unshare --mount --propagation private bash -c '
   chroot "$layer/merged" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
     bash /smf-package/in_root.sh /smf-package </dev/null
 ' _ "$base" "$work/root" "$inside"
+
+# ---- A source tarball, built on its own ------------------------------------------------------
+# What git archive gives of the last commit, configured with no options, built and tested with
+# nothing of the clone around it.
+mkdir -p "$work/tarball"
+(cd "$root" && git archive --format=tar --prefix=smf-song-$version/ HEAD) | tar -xf - -C "$work/tarball"
+cmake -S "$work/tarball/smf-song-$version" -B "$work/tarball/build" >"$work/tarball/cmake.log"
+cmake --build "$work/tarball/build" -j"$jobs" >"$work/tarball/build.log" 2>&1 ||
+  { tail -30 "$work/tarball/build.log"; fail "the source tarball does not build"; }
+(cd "$work/tarball/build" && ctest --output-on-failure --timeout 600 </dev/null >"$work/tarball/ctest.log" 2>&1) ||
+  { grep -E 'Failed|\*\*\*' "$work/tarball/ctest.log" | head -20; fail "the source tarball's tests fail"; }
+echo "package: the source tarball (git archive) builds and passes its tests: $(grep 'tests passed' "$work/tarball/ctest.log")"
 
 # ---- Optional libraries missing, or left out -------------------------------------------------
 # pkg-config finds nothing and GoogleTest is missing: a plain configure still builds everything
