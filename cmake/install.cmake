@@ -1,7 +1,8 @@
 # Installation: headers under include/smf_song, the libraries, a CMake package and pkg-config
 # files. A static and a shared build install into the same prefix side by side (the Debian -dev
 # package ships both): each adds the targets of its own kind, and every file both of them install
-# comes out the same from either.
+# comes out the same from either, but for smf_song.pc, whose Libs.private names libsmf_platform
+# only in a static build (either file serves a prefix holding both kinds).
 include(CMakePackageConfigHelpers)
 
 set(smf_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/smf_song)
