@@ -114,7 +114,7 @@ deb_version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 [ "${deb_version%-*}" = "$version" ] || fail "debian/changelog says $deb_version, the header says $version"
 
 echo "package: lintian:"
-lintian --display-level '>=pedantic' --tag-display-limit 0 "${debs[@]}" 2>&1 | grep -v 'running with root privileges' | tee "$work/lintian.txt" | sed 's/^/  /'
+lintian --display-level '>=pedantic' --tag-display-limit 0 "${debs[@]}" 2>&1 | { grep -v 'running with root privileges' || true; } | tee "$work/lintian.txt" | sed 's/^/  /'
 ! grep -q '^E:' "$work/lintian.txt" || fail "lintian reports errors"
 echo "package: lintian reports no errors ($(grep -c '^W:' "$work/lintian.txt" || true) warnings)"
 
