@@ -271,9 +271,9 @@ SMF_API int smf_device_find(const smf_device_list *list, const char *wanted, uns
 // side by side with their own timing (a WAV rendering on a clock of its own). smf_playback_stop
 // may be called from any thread; the other fields are read when smf_play_with or
 // smf_player_start begins. Every smf_player_* function may be called from any thread, several
-// at once, until smf_player_free (the progress and text callbacks included, except
+// at once, until smf_player_free (the progress, text and report callbacks included, except
 // smf_player_wait and smf_player_free, which would wait for themselves). smf_song_length only
-// reads the list. The device
+// reads the list; the result texts may be read from any thread. The device
 // list functions may be called from any thread; a list is read-only. smf_catch_interrupts,
 // smf_release_interrupts and smf_finish_interrupt change the process's signal handling: call
 // them from one thread, not while another thread plays. A writer's list must not change while it
