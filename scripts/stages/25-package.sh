@@ -156,11 +156,16 @@ readelf -hW "$work/deb/tree/usr/bin/smfplay" | grep -q 'DYN' || fail "smfplay is
 echo "package: no file in two packages; libraries in Section libs, Multi-Arch same, with shlibs, symbols and an"
 echo "package: ldconfig trigger; smfplay has its manual page; every binary stripped, RELRO, BIND_NOW, no RUNPATH"
 
-# The shared build of the packages, installed under a scratch prefix: the same checks as above.
-cmake --install "$src/build-shared" --prefix "$work/prefix-shared" >/dev/null
+# A shared build as an outsider makes one (no option but BUILD_SHARED_LIBS), installed under a
+# prefix of its own: the same checks as above. (The Debian build's pkg-config files say
+# prefix=/usr plainly, so they serve only where the packages are installed: the clean root below.)
+cmake -S "$root" -B "$work/build-shared" -DBUILD_SHARED_LIBS=ON -DSMF_BUILD_TESTS=OFF -DSMF_BUILD_BENCH=OFF \
+      -DSMF_BUILD_EXAMPLES=OFF >/dev/null
+cmake --build "$work/build-shared" -j"$jobs" >/dev/null
+cmake --install "$work/build-shared" --prefix "$work/prefix-shared" >/dev/null
 use_prefix "$work/prefix-shared" shared
 # Only the public functions leave the shared libraries.
-others=$(for so in "$work"/prefix-shared/lib/*/libsmf_*.so; do defined_names "$so"; done |
+others=$(for so in $(find "$work/prefix-shared" -name 'libsmf_*.so'); do defined_names "$so"; done |
          grep -Ev '^(smf_|vlq_encode$|reverse_bytes$|_init$|_fini$)' || true)
 [ -z "$others" ] || fail "shared libraries export more than the public functions:"$'\n'"$others"
 echo "package: shared libraries export only the public functions"
@@ -170,7 +175,7 @@ echo "package: shared libraries export only the public functions"
 (cd "$work" && apt-get download -qq -o APT::Sandbox::User=root libsmf0 >/dev/null) || fail "apt-get download libsmf0 failed"
 dpkg-deb -x "$work"/libsmf0_*.deb "$work/libsmf0"
 nm -D --defined-only "$work"/libsmf0/usr/lib/*/libsmf.so.0 | awk '{print $3}' | sed 's/@.*//' | sort -u >"$work/libsmf0.names"
-ours=$( (for so in "$work"/prefix-shared/lib/*/libsmf_*.so; do defined_names "$so"; done
+ours=$( (for so in $(find "$work/prefix-shared" -name 'libsmf_*.so'); do defined_names "$so"; done
          for a in "$work"/prefix-static/lib/libsmf_*.a; do defined_names "$a"; done) | sort -u)
 clash=$(comm -12 "$work/libsmf0.names" <(printf '%s\n' "$ours") || true)
 [ -z "$clash" ] || fail "names that libsmf0 defines too: $clash"
