@@ -131,9 +131,9 @@ for lib in libsmf-writer1 libsmf-player1; do
   [ -s "$ctl/shlibs" ] && [ -s "$ctl/symbols" ] || fail "$lib has no shlibs or symbols file"
 done
 field libsmf-song-dev Depends | grep -q "libsmf-player1 (= $deb_version)" || fail "libsmf-song-dev does not depend on its libraries' version"
-dpkg-deb -c "$work/deb/smfplay"_*.deb | grep -q 'usr/share/man/man1/smfplay.1.gz' || fail "smfplay has no manual page"
 smfplay_files=$(dpkg-deb -c "$work/deb/smfplay"_*.deb)   # read whole: grep -q would cut the pipe
 player_files=$(dpkg-deb -c "$work/deb/libsmf-player1"_*.deb)
+grep -q 'usr/share/man/man1/smfplay.1.gz' <<<"$smfplay_files" || fail "smfplay has no manual page"
 grep -q 'usr/share/man/ja/man1/smfplay.1.gz' <<<"$smfplay_files" || fail "smfplay has no Japanese manual page"
 grep -q 'usr/share/locale/en/LC_MESSAGES/smfplay.mo' <<<"$smfplay_files" || fail "smfplay has no English catalogue"
 grep -q 'usr/share/locale/en/LC_MESSAGES/smf_song.mo' <<<"$player_files" || fail "libsmf-player1 has no English catalogue"
