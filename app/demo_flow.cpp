@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "demo_song.h"
+#include "program_text.h"
 #include "smf_player.h"
 #include "smf_writer.h"
 
@@ -13,17 +14,17 @@ void explain_open_failure(const smf_playback *playback)
 {
     switch (playback->open_failure) {
     case SMF_DEVICE_NO_SOUND_OUTPUT:
-        std::fprintf(stderr, "音声出力が見つかりません。smfplay --wav 出力.wav test.mid で曲をWAVファイルに書き出せます。\n");
+        std::fprintf(stderr, _("音声出力が見つかりません。smfplay --wav 出力.wav test.mid で曲をWAVファイルに書き出せます。\n"));
         break;
     case SMF_DEVICE_NO_SOUNDFONT:
-        std::fprintf(stderr, "サウンドフォントが見つかりません%s%s%s。smfplay --soundfont ファイル.sf2 test.mid で指定できます。\n",
+        std::fprintf(stderr, _("サウンドフォントが見つかりません%s%s%s。smfplay --soundfont ファイル.sf2 test.mid で指定できます。\n"),
                      playback->device_detail[0] ? " (" : "", playback->device_detail, playback->device_detail[0] ? ")" : "");
         break;
     case SMF_DEVICE_NOT_BUILT:
-        std::fprintf(stderr, "このビルドには内蔵シンセサイザーがありません。smfplay -l で他のデバイスを表示できます。\n");
+        std::fprintf(stderr, _("このビルドには内蔵シンセサイザーがありません。smfplay -l で他のデバイスを表示できます。\n"));
         break;
     default:
-        std::fprintf(stderr, "デバイス%uを開けません。smfplay -l でデバイスの一覧を表示できます。\n", playback->device_id);
+        std::fprintf(stderr, _("デバイス%uを開けません。smfplay -l でデバイスの一覧を表示できます。\n"), playback->device_id);
         break;
     }
 }
@@ -37,7 +38,7 @@ int run_demo(unsigned device_id, int (*play)(const smf_writer *, smf_playback *)
 
     smf_writer *writer = smf_open("test.mid");
     if (!writer) {
-        std::printf("メモリが足りないため曲を作成できませんでした\n");
+        std::printf(_("メモリが足りないため曲を作成できませんでした\n"));
         return 1;
     }
     compose_demo_song(writer);

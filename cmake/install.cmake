@@ -1,7 +1,8 @@
 # Installation: headers under include/smf_song, the libraries, a CMake package and pkg-config
 # files. A static and a shared build install into the same prefix side by side (the Debian -dev
 # package ships both): each adds the targets of its own kind, and every file both of them install
-# comes out the same from either.
+# comes out the same from either, but for smf_song.pc, whose Libs.private names libsmf_platform
+# only in a static build (either file serves a prefix holding both kinds).
 include(CMakePackageConfigHelpers)
 
 set(smf_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/smf_song)
@@ -25,6 +26,12 @@ install(TARGETS ${smf_installed_targets}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/smf_song
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/smf_song)
+# The loader's names before 1.2 (smf_load, smf_load_bytes) clash with the declarations of
+# Debian's libsmf-dev: their header is installed only when asked for.
+option(SMF_INSTALL_OLD_LOADER_NAMES "Install smf_reader_old_names.h (smf_load, smf_load_bytes)" OFF)
+if(SMF_INSTALL_OLD_LOADER_NAMES)
+  install(FILES ${PROJECT_SOURCE_DIR}/reader/smf_reader_old_names.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/smf_song)
+endif()
 install(EXPORT smf_song_${smf_kind}_targets NAMESPACE smf_song:: DESTINATION ${smf_package_dir}
   FILE smf_song-${smf_kind}-targets.cmake)
 
@@ -76,10 +83,19 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/smf_song-config.cmake
 # ones are installed too. The prefix is found from the .pc file's own place, so the files stay
 # right under any --prefix given to cmake --install, and in the Debian packages.
 set(smf_pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+# A distribution's files name their prefix plainly (Debian: prefix=/usr), as its tools expect.
+option(SMF_RELOCATABLE_PKGCONFIG "pkg-config files find their prefix from their own place" ON)
+if(NOT SMF_RELOCATABLE_PKGCONFIG OR IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
   set(smf_pc_prefix "${CMAKE_INSTALL_PREFIX}")
-  set(smf_pc_libdir "${CMAKE_INSTALL_FULL_LIBDIR}")
-  set(smf_pc_includedir "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
+  foreach(kind IN ITEMS LIBDIR INCLUDEDIR)
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
+      set(smf_pc_${kind} "${CMAKE_INSTALL_${kind}}")
+    else()
+      set(smf_pc_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
+    endif()
+  endforeach()
+  set(smf_pc_libdir "${smf_pc_LIBDIR}")
+  set(smf_pc_includedir "${smf_pc_INCLUDEDIR}")
 else()
   file(RELATIVE_PATH smf_pc_up /smf/${smf_pc_dir} /smf)
   string(REGEX REPLACE "/$" "" smf_pc_up "${smf_pc_up}")
@@ -100,7 +116,18 @@ if(CMAKE_THREAD_LIBS_INIT)
   set(smf_pc_threads " ${CMAKE_THREAD_LIBS_INIT}")
 endif()
 string(STRIP "${smf_pc_runtime_libs}" smf_pc_writer_private)
-set(smf_pc_platform_private "-lsmf_platform${smf_pc_system_libs}${smf_pc_runtime_libs}${smf_pc_threads}")
+# The generic files name only our two libraries: where both kinds are installed the linker takes
+# the shared ones, and a prefix of shared libraries alone has no libsmf_platform.a. What a static
+# link needs besides them (the system libraries, the C++ runtime) is listed apart, in
+# Libs.private, as plain -l flags: Requires.private would make every pkg-config call, even one for
+# a shared link, need the system libraries' development files. A prefix of static libraries alone
+# (the default build) names libsmf_platform too.
+if(BUILD_SHARED_LIBS)
+  set(smf_pc_platform_private "${smf_pc_system_libs}${smf_pc_runtime_libs}${smf_pc_threads}")
+else()
+  set(smf_pc_platform_private "-lsmf_platform${smf_pc_system_libs}${smf_pc_runtime_libs}${smf_pc_threads}")
+endif()
+string(STRIP "${smf_pc_platform_private}" smf_pc_platform_private)
 set(smf_pc_platform_static "\${libdir}/libsmf_platform.a${smf_pc_system_libs}${smf_pc_runtime_libs}${smf_pc_threads}")
 
 function(smf_pc_file name description libs)

@@ -44,7 +44,7 @@ void note_sent(session *state, uint32_t message)
 // whose length cannot be read.
 delivery_outcome unsupported_event(session *state)
 {
-    say(state, "未対応のSysExイベントに遭遇しました\n");
+    say(state, SMF_REPORT_ERROR, "未対応のSysExイベントに遭遇しました\n");
     state->ending = SMF_PLAY_SYSEX_ERROR;
     return DELIVERY_ABORT;
 }
@@ -73,12 +73,12 @@ delivery_outcome send_sysex(session *state, const smf_event *event)
     if (result == smf::DEVICE_OK)
         return DELIVERY_NEXT;
     if (result == smf::DEVICE_NOT_PREPARED) {
-        say(state, "\n排他バッファを取得できませんでした。\nSysExイベントを実行できません。\n");
+        say(state, SMF_REPORT_ERROR, "\n排他バッファを取得できませんでした。\nSysExイベントを実行できません。\n");
         state->ending = SMF_PLAY_SYSEX_ERROR;
     } else if (stop_requested(state)) {
         state->ending = SMF_PLAY_STOPPED;  // the device gave the message up for the stop
     } else {
-        say(state, "SysEx命令実行中にエラーが発生しました。\n");
+        say(state, SMF_REPORT_ERROR, "SysEx命令実行中にエラーが発生しました。\n");
         state->ending = SMF_PLAY_SYSEX_ERROR;
     }
     return DELIVERY_ABORT;
@@ -97,7 +97,7 @@ bool send_channel(session *state, const uint8_t *bytes, uint32_t length, uint32_
     // on in silence would only hide that.
     if (sent == smf::DEVICE_GONE) {
         if (state->ending == SMF_PLAY_END_OF_TRACK) {
-            say(state, "\nMIDI出力デバイスが失われました。\n");
+            say(state, SMF_REPORT_ERROR, "\nMIDI出力デバイスが失われました。\n");
             state->ending = SMF_PLAY_DEVICE_LOST;
         }
         return false;

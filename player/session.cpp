@@ -257,7 +257,7 @@ std::unique_ptr<device> open_registered(const open_request &request, open_failur
 
 void fail_open(session *s, smf_playback *request, int why, const std::string &detail)
 {
-    say(s, "デバイスのオープンに失敗しました\n");
+    say(s, SMF_REPORT_ERROR, "デバイスのオープンに失敗しました\n");
     request->open_failure = why != OPEN_OK ? why : OPEN_FAILED;
     std::snprintf(request->device_detail, sizeof request->device_detail, "%s", detail.c_str());
 }
@@ -271,6 +271,8 @@ int play(session *s, const smf_writer *writer, smf_playback *request, const play
     s->timing = setup.timing;
     s->text = request->text;
     s->text_context = request->text_context;
+    s->report = request->report;
+    s->report_context = request->report_context;
     s->progress = request->progress;
     s->progress_context = request->progress_context;
     s->passes = request->loops > 0 ? request->loops : 0;
@@ -278,7 +280,7 @@ int play(session *s, const smf_writer *writer, smf_playback *request, const play
     request->device_detail[0] = '\0';
 
     setup.timing->playback_begins();
-    say(s, "再生を開始します\n");
+    say(s, SMF_REPORT_NOTICE, "再生を開始します\n");
     try {
         timeline_build(&s->song, writer->head);
     } catch (const std::bad_alloc &) {
@@ -350,7 +352,7 @@ int play(session *s, const smf_writer *writer, smf_playback *request, const play
     }
     opened.reset();  // closes the device
     if (to_the_end)
-        say(s, "\n再生を終了します\n");
+        say(s, SMF_REPORT_NOTICE, "\n再生を終了します\n");
     setup.timing->playback_ends();
     return to_the_end ? SMF_PLAY_END_OF_TRACK : s->ending;
 }
@@ -447,6 +449,8 @@ void smf_playback_init(smf_playback *playback)
     playback->text_context = nullptr;
     playback->hide_position = 0;
     playback->reset_state = 0;
+    playback->report = nullptr;
+    playback->report_context = nullptr;
     for (void *&room : playback->reserved)
         room = nullptr;
 }

@@ -5,7 +5,7 @@
 //   chase.cpp    what state: the song's at any point, and the few messages that set it
 //   deliver.cpp  what bytes: channel and system exclusive messages to the device
 //   control.cpp  what was asked: requests from other threads, taken up at one place
-//   report.cpp   what to show: the position display, progress and text callbacks
+//   report.cpp   what to show: the texts, the position display, progress and text callbacks
 //   session.cpp  the playback itself: opening, the moves (start, seek, loop), the loop over events
 #ifndef PLAYER_SESSION_H
 #define PLAYER_SESSION_H
@@ -59,6 +59,8 @@ struct session {
     void *progress_context = nullptr;
     void (*text)(void *, int, const char *, unsigned) = nullptr;
     void *text_context = nullptr;
+    void (*report)(void *, int, const char *) = nullptr;  // the program's, or null: printed
+    void *report_context = nullptr;
 
     // Where it stands. Due times are derived from the exact song time along the clock map,
     // never from the sum of truncated gaps: fractional gaps then cannot drift.
@@ -109,10 +111,12 @@ wait_result wait_until_due(session *s, uint32_t from, uint32_t due, double gap_m
 bool stop_requested(const session *s);
 
 // ---- report.cpp
-// Prints a console text unless the session is quiet, flushing it at once on a terminal.
-void say(const session *s, const char *format, ...)
+// A console text of kind (SMF_REPORT_*) in the program's language: handed to the program's
+// report callback where it set one, else printed unless the session is quiet, flushed at once
+// on a terminal.
+void say(const session *s, int kind, const char *format, ...)
 #if defined(__GNUC__)
-    __attribute__((format(printf, 2, 3)))
+    __attribute__((format(printf, 3, 4)))
 #endif
     ;
 void show_position(const session *s, int64_t at);

@@ -89,6 +89,14 @@ typedef struct smf_playback {
     // Non-zero: the position display is left out, for a program that shows the position itself
     // (from the progress callback); the other texts are printed as always unless quiet.
     int hide_position;
+    // Where the player's texts go (version 1.3). Null: printed on standard output as smf_play
+    // prints them (unless quiet). Set: every text is handed to report on the playing thread
+    // instead, with its kind (SMF_REPORT_*), as one line or a few without the line feeds and
+    // backspaces that place it on a console, in the program's language (as the result texts
+    // below); nothing is printed, whatever quiet says. The position comes as "0:01:05" at each
+    // change of the shown second unless hide_position is set.
+    void (*report)(void *context, int kind, const char *text);
+    void *report_context;
     // Non-zero: before the song starts, every channel's controllers, bank and program, pitch bend
     // and pitch-bend range are set to a General MIDI receiver's defaults (those the song sets at
     // its start point to the song's own values): for a device that another song or program may
@@ -96,9 +104,24 @@ typedef struct smf_playback {
     // smfplay sets it from its second file on. Came with 1.3.
     int reset_state;
     // Room for the fields of later 1.x versions, which take their place here so that the struct
-    // keeps its size: zeroed by smf_playback_init; leave it alone.
-    void *reserved[15];
+    // keeps its size and every field its offset (tests/package/abi_check.c): zeroed by
+    // smf_playback_init; leave it alone. It counts in pointers: 13 slots, 104 bytes on 64-bit
+    // and 52 on 32-bit. A field takes one slot when it is an int, a pointer or a function
+    // pointer, two on 32-bit when it is a double or a 64-bit integer; a text buffer does not go
+    // here. At the pace of 1.2 (eight such fields in a year) that is room for a year and a half;
+    // when two slots are left, the last one becomes a pointer to a record of further fields
+    // that begins with its own size, so the room never runs out without breaking programs
+    // already built.
+    void *reserved[13];
 } smf_playback;
+
+// What a text handed to smf_playback's report is.
+enum {
+    SMF_REPORT_POSITION = 1,  // the song's position as h:mm:ss, when the shown second changes
+    SMF_REPORT_NOTICE = 2,    // playback begins or ends
+    SMF_REPORT_ERROR = 3,     // the device did not open or went away, or a system exclusive
+                              // message or an event the player cannot send ended playback
+};
 
 // Start 0.0, device 0 on the speakers with the soundfont found, console output on, no stop
 // requested, no failure, tempo 1, played once, no callbacks, the position displayed.
@@ -117,6 +140,15 @@ SMF_API int smf_play_with(const smf_writer *writer, smf_playback *playback);
 // requested before smf_play_with begins makes it return at once after opening and silencing the
 // device; smf_playback_init clears it.
 SMF_API void smf_playback_stop(smf_playback *playback);
+
+// A short text for each result of smf_play_with and smf_player_wait (SMF_PLAY_*), for each
+// reason a device did not open (SMF_DEVICE_*, smf_playback's open_failure) and for each result
+// of the controls (SMF_CONTROL_*); a value without a name of its own gets a text too. Japanese,
+// or English where the program has set a locale asking for another language (LC_MESSAGES);
+// UTF-8 (on Windows, code page 932). The texts are the library's and stay valid.
+SMF_API const char *smf_play_result_text(int result);
+SMF_API const char *smf_device_result_text(int reason);
+SMF_API const char *smf_control_result_text(int result);
 
 // ---- Control while playing -----------------------------------------------------------------
 
@@ -245,9 +277,9 @@ SMF_API int smf_device_find(const smf_device_list *list, const char *wanted, uns
 // side by side with their own timing (a WAV rendering on a clock of its own). smf_playback_stop
 // may be called from any thread; the other fields are read when smf_play_with or
 // smf_player_start begins. Every smf_player_* function may be called from any thread, several
-// at once, until smf_player_free (the progress and text callbacks included, except
+// at once, until smf_player_free (the progress, text and report callbacks included, except
 // smf_player_wait and smf_player_free, which would wait for themselves). smf_song_length only
-// reads the list. The device
+// reads the list; the result texts may be read from any thread. The device
 // list functions may be called from any thread; a list is read-only. smf_catch_interrupts,
 // smf_release_interrupts and smf_finish_interrupt change the process's signal handling: call
 // them from one thread, not while another thread plays. A writer's list must not change while it

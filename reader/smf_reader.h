@@ -32,21 +32,10 @@ SMF_API smf_writer *smf_song_load(const char *path, char *message, size_t messag
 SMF_API smf_writer *smf_song_load_bytes(const uint8_t *data, size_t size, const char *name, char *message,
                                         size_t message_size);
 
-// The names these had before. libsmf exports a different smf_load, so this library exports no
-// such symbol: the old names are wrappers compiled into the caller. Define SMF_READER_NO_OLD_NAMES
-// to leave them out, in a program that includes libsmf's header too.
-#ifndef SMF_READER_NO_OLD_NAMES
-static inline smf_writer *smf_load(const char *path, char *message, size_t message_size)
-{
-    return smf_song_load(path, message, message_size);
-}
-
-static inline smf_writer *smf_load_bytes(const uint8_t *data, size_t size, const char *name, char *message,
-                                         size_t message_size)
-{
-    return smf_song_load_bytes(data, size, name, message, message_size);
-}
-#endif
+// The names these had before, smf_load and smf_load_bytes, are in smf_reader_old_names.h:
+// Debian's libsmf declares a different smf_load, so a program including both headers must not
+// get them by surprise. That header is installed only when asked for
+// (-DSMF_INSTALL_OLD_LOADER_NAMES=ON).
 
 #ifdef __cplusplus
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "encoding.h"
 #include "midi_bytes.h"
 
 
@@ -71,7 +72,7 @@ int smf_put_tempo(smf_writer *writer, int32_t value)
     uint8_t event[6];
     for (int i = 0; i < 4; ++i)
         event[2 + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
-    reverse_bytes(event + 2, 4);
+    smf::reverse_bytes(event + 2, 4);
     event[0] = 0xFF;
     event[1] = 0x51;
     event[2] = 0x03;

@@ -6,36 +6,11 @@
 #include <cstring>
 #include <new>
 
+#include "encoding.h"
 #include "list_builder.h"
 #include "record_store.h"
 
 using namespace smf;
-
-
-int vlq_encode(uint8_t *out, int32_t value)
-{
-    if (value >= 0 && value < 0x80) {  // most deltas: one byte
-        out[0] = static_cast<uint8_t>(value);
-        return 1;
-    }
-    int n = 0;
-    for (int shift = 21; shift > 0; shift -= 7) {
-        int32_t high = value >> shift;
-        if (high > 0)
-            out[n++] = static_cast<uint8_t>((high & 0x7F) | 0x80);
-    }
-    out[n++] = static_cast<uint8_t>(value & 0x7F);
-    return n;
-}
-
-void reverse_bytes(uint8_t *buffer, int count)
-{
-    for (int i = 0, j = count - 1; i < j; ++i, --j) {
-        uint8_t t = buffer[i];
-        buffer[i] = buffer[j];
-        buffer[j] = t;
-    }
-}
 
 namespace smf {
 
@@ -122,7 +97,7 @@ int write_and_record(smf_writer *writer, const uint8_t *bytes, uint32_t length)
         return SMF_PUT_NO_MEMORY;
 
     uint8_t delta[4];
-    int n = vlq_encode(delta, writer->pending_delta);
+    int n = smf::vlq_encode(delta, writer->pending_delta);
     bool written;
     if (length <= 6) {
         uint8_t buffer[10];  // one stream write for the delta and the event together

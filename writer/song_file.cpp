@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "encoding.h"
 #include "record_store.h"
 
 using namespace smf;
@@ -86,7 +87,7 @@ static bool finish_track(smf_writer *writer)
     uint8_t bytes[4];
     for (int i = 0; i < 4; ++i)  // the value's bytes as they lie in memory on a little-endian CPU
         bytes[i] = static_cast<uint8_t>(length >> (8 * i));
-    reverse_bytes(bytes, 4);
+    smf::reverse_bytes(bytes, 4);
     if (std::fseek(writer->file, track_length_offset, SEEK_SET) != 0)
         return false;
     if (std::fwrite(bytes, 4, 1, writer->file) != 1)

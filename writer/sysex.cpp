@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "encoding.h"
 #include "list_builder.h"
 
 using namespace smf;
@@ -43,7 +44,7 @@ int smf_sysex(smf_writer *writer, const uint8_t *message, int32_t length)
         return refused;
 
     uint8_t declared[4];
-    int declared_size = vlq_encode(declared, length - 1);
+    int declared_size = smf::vlq_encode(declared, length - 1);
     size_t body = static_cast<size_t>(length) - 1;
     size_t size = 1 + static_cast<size_t>(declared_size) + body;
     std::unique_ptr<uint8_t[]> event(new (std::nothrow) uint8_t[size]);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "program_text.h"
 #include "shown_text.h"
 
 namespace {
@@ -16,7 +17,7 @@ void print_list(std::FILE *out, const smf_device_list *list)
 {
     unsigned count = smf_device_count(list);
     if (count == 0)
-        std::fprintf(out, "MIDI出力デバイスがありません\n");
+        std::fprintf(out, _("MIDI出力デバイスがありません\n"));
     for (unsigned i = 0; i < count; ++i)
         std::fprintf(out, "%3u: %s\n", i, printable(smf_device_name(list, i)).c_str());
 }
@@ -41,11 +42,11 @@ bool find_device(const std::string &wanted, unsigned *device_id)
     int found = smf_device_find(list.get(), wanted.c_str(), device_id);
     if (found == SMF_FIND_CHOSEN)
         return true;
-    std::fprintf(stderr, found == SMF_FIND_AMBIGUOUS ? "「%s」に当てはまるデバイスが複数あります。\n"
-                                                     : "「%s」という名前のデバイスはありません。\n",
+    std::fprintf(stderr, found == SMF_FIND_AMBIGUOUS ? _("「%s」に当てはまるデバイスが複数あります。\n")
+                                                     : _("「%s」という名前のデバイスはありません。\n"),
                  printable(wanted).c_str());
     std::fflush(stdout);
-    std::fprintf(stderr, "デバイス:\n");
+    std::fprintf(stderr, _("デバイス:\n"));
     print_list(stderr, list.get());
     return false;
 }
@@ -55,25 +56,25 @@ void explain_open_failure(const smf_playback *playback)
     switch (playback->open_failure) {
     case SMF_DEVICE_NO_SOUNDFONT:
         if (playback->device_detail[0]) {  // a chosen one that cannot be used: which and why
-            std::fprintf(stderr, "サウンドフォントを読み込めません: %s\n", printable(playback->device_detail).c_str());
+            std::fprintf(stderr, _("サウンドフォントを読み込めません: %s\n"), printable(playback->device_detail).c_str());
             return;
         }
-        std::fprintf(stderr, "サウンドフォントが見つかりません。--soundfont ファイル.sf2 で指定できます。"
-                             "(--wav ファイル.wav でWAVファイルへの書き出しもできます)\n");
+        std::fprintf(stderr, _("サウンドフォントが見つかりません。--soundfont ファイル.sf2 で指定できます。"
+                             "(--wav ファイル.wav でWAVファイルへの書き出しもできます)\n"));
         return;
     case SMF_DEVICE_NO_SOUND_OUTPUT:
-        std::fprintf(stderr, "音声出力が見つかりません。--wav ファイル.wav でWAVファイルに書き出せます。\n");
+        std::fprintf(stderr, _("音声出力が見つかりません。--wav ファイル.wav でWAVファイルに書き出せます。\n"));
         return;
     case SMF_DEVICE_NOT_BUILT:
-        std::fprintf(stderr, "このビルドには内蔵シンセサイザーがありません (FluidSynth なしでビルドされました)。"
-                             "-l で他のデバイスを表示できます。\n");
+        std::fprintf(stderr, _("このビルドには内蔵シンセサイザーがありません (FluidSynth なしでビルドされました)。"
+                             "-l で他のデバイスを表示できます。\n"));
         return;
     case SMF_DEVICE_FILE_NOT_CREATED:
-        std::fprintf(stderr, "WAVファイルを作成できません: %s\n", printable(playback->device_detail).c_str());
+        std::fprintf(stderr, _("WAVファイルを作成できません: %s\n"), printable(playback->device_detail).c_str());
         return;
     default:
         break;
     }
-    std::fprintf(stderr, "デバイス%uを開けません。-l でデバイスの一覧を表示できます。\n", playback->device_id);
+    std::fprintf(stderr, _("デバイス%uを開けません。-l でデバイスの一覧を表示できます。\n"), playback->device_id);
     print_detail(playback);
 }

@@ -13,6 +13,7 @@
 #include "keys.h"
 #include "options.h"
 #include "playing.h"
+#include "program_text.h"
 #include "shown_text.h"
 #include "song_sound.h"
 #include "smf_player.h"
@@ -41,8 +42,8 @@ bool output_is_an_input(const smfplay_options &options)
     for (const std::string &path : options.files) {
         struct stat input;
         if (stat(path.c_str(), &input) == 0 && input.st_dev == output.st_dev && input.st_ino == output.st_ino) {
-            std::fprintf(stderr, "smfplay: --wav の出力先 %s は再生するファイル %s と同じファイルです。"
-                                 "上書きしないため終了します。\n",
+            std::fprintf(stderr, _("smfplay: --wav の出力先 %s は再生するファイル %s と同じファイルです。"
+                                 "上書きしないため終了します。\n"),
                          printable(options.wav).c_str(), printable(path).c_str());
             return true;
         }
@@ -114,7 +115,7 @@ void explain_device_failure(const smf_playback *playback)
     if (!playback->device_detail[0])
         return;
     if (playback->wav_path)
-        std::fprintf(stderr, "WAVファイルの書き出しが止まりました: %s\n", printable(playback->device_detail).c_str());
+        std::fprintf(stderr, _("WAVファイルの書き出しが止まりました: %s\n"), printable(playback->device_detail).c_str());
     else
         std::fprintf(stderr, "(%s)\n", printable(playback->device_detail).c_str());
 }
@@ -142,8 +143,8 @@ int play_files(const smfplay_options &options, unsigned device_id)
         const double sound = rendered_seconds(song, options.tempo, options.loops);
         if (!options.wav.empty() && sound > options.wav_limit) {
             std::fflush(stdout);
-            std::fprintf(stderr, "%s: 書き出す音の長さ %s が WAV 書き出しの上限 %s を超えるため書き出しません"
-                                 "(--wav-limit で上限を変えられます)\n",
+            std::fprintf(stderr, _("%s: 書き出す音の長さ %s が WAV 書き出しの上限 %s を超えるため書き出しません"
+                                 "(--wav-limit で上限を変えられます)\n"),
                          printable(path).c_str(), clock_text(sound).c_str(), clock_text(options.wav_limit).c_str());
             smf_close(song);
             status = exit_failed;
@@ -200,6 +201,7 @@ int play_files(const smfplay_options &options, unsigned device_id)
 int main(int argc, char **argv)
 {
     smf_console_setup();
+    program_text_setup();
     smfplay_options options;
     std::string error;
     if (parse_options(std::vector<std::string>(argv + 1, argv + argc), &options, &error) != OPTIONS_OK) {
@@ -210,6 +212,10 @@ int main(int argc, char **argv)
     // pipe) is a failure, not a success.
     if (options.help) {
         std::printf("%s", usage_text());
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : exit_failed;
+    }
+    if (options.version) {
+        std::printf("smfplay %s\n", smf_version());
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : exit_failed;
     }
     if (options.list) {

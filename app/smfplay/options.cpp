@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "program_text.h"
+
 namespace {
 
 bool all_digits(const std::string &text)
@@ -112,6 +114,10 @@ int parse_options(const std::vector<std::string> &arguments, smfplay_options *op
             options->help = true;
             continue;
         }
+        if (argument == "--version") {
+            options->version = true;
+            continue;
+        }
         if (argument == "--lyrics") {
             options->lyrics = true;
             continue;
@@ -129,7 +135,7 @@ int parse_options(const std::vector<std::string> &arguments, smfplay_options *op
                 continue;
             }
             if (!all_digits(count) || count.size() > 6 || std::strtol(count.c_str(), nullptr, 10) < 1) {
-                *error = "--loop の回数が読めません (1 以上の整数で指定します): " + count;
+                *error = _("--loop の回数が読めません (1 以上の整数で指定します): ") + count;
                 return OPTIONS_BAD;
             }
             options->loops = static_cast<int>(std::strtol(count.c_str(), nullptr, 10));
@@ -147,11 +153,11 @@ int parse_options(const std::vector<std::string> &arguments, smfplay_options *op
                 break;
         }
         if (!option) {
-            *error = "不明なオプションです: " + argument;
+            *error = _("不明なオプションです: ") + argument;
             return OPTIONS_BAD;
         }
         if (!take_value(arguments, &i, name_length, option->into) || option->into->empty()) {
-            *error = "オプションに値がありません: " + argument;
+            *error = _("オプションに値がありません: ") + argument;
             return OPTIONS_BAD;
         }
         device_given = device_given || option->into == &device;
@@ -160,30 +166,30 @@ int parse_options(const std::vector<std::string> &arguments, smfplay_options *op
         tempo_given = tempo_given || option->into == &tempo;
     }
     if (tempo_given && (!parse_decimal(tempo, 1e12, &options->tempo) || options->tempo < 0.25 || options->tempo > 4.0)) {
-        *error = "--tempo の倍率が読めません (0.25 から 4.0 の数で指定します): " + tempo;
+        *error = _("--tempo の倍率が読めません (0.25 から 4.0 の数で指定します): ") + tempo;
         return OPTIONS_BAD;
     }
     if (device_given)
         options->device = device;
     if (start_given && !parse_start(start, &options->start)) {
-        *error = "開始位置が読めません (秒または分:秒で指定します): " + start;
+        *error = _("開始位置が読めません (秒または分:秒で指定します): ") + start;
         return OPTIONS_BAD;
     }
     if (wav_limit_given && (!parse_start(wav_limit, &options->wav_limit) || options->wav_limit <= 0)) {
-        *error = "--wav-limit の長さが読めません (秒または時:分:秒で指定します): " + wav_limit;
+        *error = _("--wav-limit の長さが読めません (秒または時:分:秒で指定します): ") + wav_limit;
         return OPTIONS_BAD;
     }
     unsigned number = 0;
     if (!options->wav.empty() && !(parse_device_number(options->device, &number) && number == 0)) {
-        *error = "--wav はデバイス0 (内蔵シンセサイザー) の音を書き出します: -d と一緒には使えません";
+        *error = _("--wav はデバイス0 (内蔵シンセサイザー) の音を書き出します: -d と一緒には使えません");
         return OPTIONS_BAD;
     }
     if (!options->wav.empty() && options->loops == 0) {
-        *error = "--wav には回数なしの --loop は使えません (止めるまで続く曲は書き出せません)";
+        *error = _("--wav には回数なしの --loop は使えません (止めるまで続く曲は書き出せません)");
         return OPTIONS_BAD;
     }
-    if (options->files.empty() && !options->list && !options->help) {
-        *error = "再生するファイルを指定してください";
+    if (options->files.empty() && !options->list && !options->help && !options->version) {
+        *error = _("再生するファイルを指定してください");
         return OPTIONS_BAD;
     }
     return OPTIONS_OK;
@@ -191,7 +197,7 @@ int parse_options(const std::vector<std::string> &arguments, smfplay_options *op
 
 const char *usage_text()
 {
-    return "使い方: smfplay [オプション] ファイル.mid...\n"
+    return _("使い方: smfplay [オプション] ファイル.mid...\n"
            "  ファイルを順に再生します。\n"
            "  -l, --list            MIDI出力デバイスの番号と名前を表示します\n"
            "  -d, --device 番号|名前  再生するデバイス (既定は0: 内蔵シンセサイザー)。\n"
@@ -209,7 +215,8 @@ const char *usage_text()
            "  --text-encoding 名前   歌詞とテキストの文字コード (既定: UTF-8、でなければ CP932、\n"
            "                        でなければ ISO-8859-1 として読みます)\n"
            "  -h, --help            この説明を表示します\n"
+           "  --version             版を表示します\n"
            "端末での操作 (標準入力が端末のとき):\n"
            "  スペース 一時停止と再開   左右の矢印 5秒戻る・進む   + と - テンポを10%上げる・下げる\n"
-           "  n 次のファイル            q 再生をやめて終了します\n";
+           "  n 次のファイル            q 再生をやめて終了します\n");
 }

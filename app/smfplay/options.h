@@ -9,6 +9,7 @@ struct smfplay_options {
     std::vector<std::string> files;  // played in this order
     bool list = false;               // -l: list the devices and end
     bool help = false;               // --help
+    bool version = false;            // --version
     std::string device = "0";        // -d: a device number or (part of) a name
     double start = 0.0;              // -s: seconds into the first file
     std::string wav;                 // --wav: render device 0 into this file

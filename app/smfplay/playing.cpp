@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "keys.h"
+#include "program_text.h"
 #include "shown_text.h"
 #include "song_sound.h"
 
@@ -97,11 +98,11 @@ std::string position_line(const screen &s)
     line += " / " + clock_text(s.length);
     if (std::fabs(s.tempo - 1.0) > 1e-9) {
         char tempo[48];
-        std::snprintf(tempo, sizeof tempo, " テンポ %.2f倍", s.tempo);
+        std::snprintf(tempo, sizeof tempo, _(" テンポ %.2f倍"), s.tempo);
         line += tempo;
     }
     if (s.paused)
-        line += " 一時停止中";
+        line += _(" 一時停止中");
     if (!s.lyric.empty())
         line += "  " + s.lyric;
     return line;

@@ -54,6 +54,14 @@ use_prefix() {
   cc -std=c11 -Wall -Wextra -pedantic -Werror -o "$work/headers-$kind" "$root/tests/package/headers_as_c.c" $pc
   "$work/headers-$kind"
   echo "package: headers compile as C11 ($kind)"
+  if [ $kind = shared ]; then
+    # pkg-config --static where only shared libraries are installed: no libsmf_platform to find.
+    cc -std=c11 -o "$work/pc-static-flags-shared" "$root/examples/compose_and_play.c" $(pkg-config --cflags --libs --static smf_song) ||
+      fail "pkg-config --static smf_song does not link in a prefix of shared libraries"
+    check_example "$work/pc-static-flags-shared" "pkg-config-static-flags-in-a-shared-prefix"
+  fi
+  [ ! -e "$prefix/include/smf_song/smf_reader_old_names.h" ] || fail "the loader's old names are installed unasked"
+  bash "$root/tests/package/consumer.sh" "$prefix" $kind "$work" "$root"
   unset LD_LIBRARY_PATH PKG_CONFIG_PATH
 }
 
@@ -106,7 +114,7 @@ deb_version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 [ "${deb_version%-*}" = "$version" ] || fail "debian/changelog says $deb_version, the header says $version"
 
 echo "package: lintian:"
-lintian --display-level '>=pedantic' --tag-display-limit 0 "${debs[@]}" 2>&1 | grep -v 'running with root privileges' | tee "$work/lintian.txt" | sed 's/^/  /'
+lintian --display-level '>=pedantic' --tag-display-limit 0 "${debs[@]}" 2>&1 | { grep -v 'running with root privileges' || true; } | tee "$work/lintian.txt" | sed 's/^/  /'
 ! grep -q '^E:' "$work/lintian.txt" || fail "lintian reports errors"
 echo "package: lintian reports no errors ($(grep -c '^W:' "$work/lintian.txt" || true) warnings)"
 
@@ -123,9 +131,19 @@ for lib in libsmf-writer1 libsmf-player1; do
   [ -s "$ctl/shlibs" ] && [ -s "$ctl/symbols" ] || fail "$lib has no shlibs or symbols file"
 done
 field libsmf-song-dev Depends | grep -q "libsmf-player1 (= $deb_version)" || fail "libsmf-song-dev does not depend on its libraries' version"
-dpkg-deb -c "$work/deb/smfplay"_*.deb | grep -q 'usr/share/man/man1/smfplay.1.gz' || fail "smfplay has no manual page"
+smfplay_files=$(dpkg-deb -c "$work/deb/smfplay"_*.deb)   # read whole: grep -q would cut the pipe
+player_files=$(dpkg-deb -c "$work/deb/libsmf-player1"_*.deb)
+grep -q 'usr/share/man/man1/smfplay.1.gz' <<<"$smfplay_files" || fail "smfplay has no manual page"
+grep -q 'usr/share/man/ja/man1/smfplay.1.gz' <<<"$smfplay_files" || fail "smfplay has no Japanese manual page"
+grep -q 'usr/share/locale/en/LC_MESSAGES/smfplay.mo' <<<"$smfplay_files" || fail "smfplay has no English catalogue"
+grep -q 'usr/share/locale/en/LC_MESSAGES/smf_song.mo' <<<"$player_files" || fail "libsmf-player1 has no English catalogue"
+! field libsmf-song-dev Depends | grep -Eq 'fluidsynth|glib|jack|asound' ||
+  fail "libsmf-song-dev depends on what only a static link needs: $(field libsmf-song-dev Depends)"
 mkdir -p "$work/deb/tree"
 for deb in "${main_debs[@]}"; do dpkg-deb -x "$deb" "$work/deb/tree"; done
+for pc in "$work"/deb/tree/usr/lib/*/pkgconfig/*.pc; do
+  grep -qx 'prefix=/usr' "$pc" || fail "$(basename "$pc") does not say prefix=/usr: $(grep '^prefix=' "$pc")"
+done
 elves=$(find "$work/deb/tree" -type f \( -name '*.so.*' -o -path '*/bin/*' \))
 for elf in $elves; do
   name=${elf#"$work/deb/tree"}
@@ -138,11 +156,16 @@ readelf -hW "$work/deb/tree/usr/bin/smfplay" | grep -q 'DYN' || fail "smfplay is
 echo "package: no file in two packages; libraries in Section libs, Multi-Arch same, with shlibs, symbols and an"
 echo "package: ldconfig trigger; smfplay has its manual page; every binary stripped, RELRO, BIND_NOW, no RUNPATH"
 
-# The shared build of the packages, installed under a scratch prefix: the same checks as above.
-cmake --install "$src/build-shared" --prefix "$work/prefix-shared" >/dev/null
+# A shared build as an outsider makes one (no option but BUILD_SHARED_LIBS), installed under a
+# prefix of its own: the same checks as above. (The Debian build's pkg-config files say
+# prefix=/usr plainly, so they serve only where the packages are installed: the clean root below.)
+cmake -S "$root" -B "$work/build-shared" -DBUILD_SHARED_LIBS=ON -DSMF_BUILD_TESTS=OFF -DSMF_BUILD_BENCH=OFF \
+      -DSMF_BUILD_EXAMPLES=OFF >/dev/null
+cmake --build "$work/build-shared" -j"$jobs" >/dev/null
+cmake --install "$work/build-shared" --prefix "$work/prefix-shared" >/dev/null
 use_prefix "$work/prefix-shared" shared
 # Only the public functions leave the shared libraries.
-others=$(for so in "$work"/prefix-shared/lib/*/libsmf_*.so; do defined_names "$so"; done |
+others=$(for so in $(find "$work/prefix-shared" -name 'libsmf_*.so'); do defined_names "$so"; done |
          grep -Ev '^(smf_|vlq_encode$|reverse_bytes$|_init$|_fini$)' || true)
 [ -z "$others" ] || fail "shared libraries export more than the public functions:"$'\n'"$others"
 echo "package: shared libraries export only the public functions"
@@ -152,7 +175,7 @@ echo "package: shared libraries export only the public functions"
 (cd "$work" && apt-get download -qq -o APT::Sandbox::User=root libsmf0 >/dev/null) || fail "apt-get download libsmf0 failed"
 dpkg-deb -x "$work"/libsmf0_*.deb "$work/libsmf0"
 nm -D --defined-only "$work"/libsmf0/usr/lib/*/libsmf.so.0 | awk '{print $3}' | sed 's/@.*//' | sort -u >"$work/libsmf0.names"
-ours=$( (for so in "$work"/prefix-shared/lib/*/libsmf_*.so; do defined_names "$so"; done
+ours=$( (for so in $(find "$work/prefix-shared" -name 'libsmf_*.so'); do defined_names "$so"; done
          for a in "$work"/prefix-static/lib/libsmf_*.a; do defined_names "$a"; done) | sort -u)
 clash=$(comm -12 "$work/libsmf0.names" <(printf '%s\n' "$ours") || true)
 [ -z "$clash" ] || fail "names that libsmf0 defines too: $clash"
@@ -182,6 +205,18 @@ unshare --mount --propagation private bash -c '
   chroot "$layer/merged" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
     bash /smf-package/in_root.sh /smf-package </dev/null
 ' _ "$base" "$work/root" "$inside"
+
+# ---- A source tarball, built on its own ------------------------------------------------------
+# What git archive gives of the last commit, configured with no options, built and tested with
+# nothing of the clone around it.
+mkdir -p "$work/tarball"
+(cd "$root" && git archive --format=tar --prefix=smf-song-$version/ HEAD) | tar -xf - -C "$work/tarball"
+cmake -S "$work/tarball/smf-song-$version" -B "$work/tarball/build" >"$work/tarball/cmake.log"
+cmake --build "$work/tarball/build" -j"$jobs" >"$work/tarball/build.log" 2>&1 ||
+  { tail -30 "$work/tarball/build.log"; fail "the source tarball does not build"; }
+(cd "$work/tarball/build" && ctest --output-on-failure --timeout 600 </dev/null >"$work/tarball/ctest.log" 2>&1) ||
+  { grep -E 'Failed|\*\*\*' "$work/tarball/ctest.log" | head -20; fail "the source tarball's tests fail"; }
+echo "package: the source tarball (git archive) builds and passes its tests: $(grep 'tests passed' "$work/tarball/ctest.log")"
 
 # ---- Optional libraries missing, or left out -------------------------------------------------
 # pkg-config finds nothing and GoogleTest is missing: a plain configure still builds everything

@@ -2,6 +2,9 @@
 # receivers, each process started in the background and stopped by its PID when the test ends.
 set -euo pipefail
 export LC_ALL=C.UTF-8
+# The programs speak Japanese in this locale unless LANGUAGE asks for English: the texts checked
+# here are the Japanese ones.
+unset LANGUAGE
 
 e2e_work=$(mktemp -d /tmp/smf-e2e.XXXXXX)
 e2e_pids=()

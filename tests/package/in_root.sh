@@ -19,10 +19,25 @@ for package in libsmf-writer1 libsmf-player1 libsmf-song-dev smfplay; do
   echo "package (clean root): installed $(basename "$deb")"
 done
 
+# The -dev package alone (no development files of the system libraries) serves a shared link.
+for dev in libfluidsynth-dev libglib2.0-dev; do
+  ! dpkg -s "$dev" >/dev/null 2>&1 || fail "libsmf-song-dev pulled in $dev"
+done
+cc -std=c11 -Wall -Wextra -o shared-only examples-src/compose_and_play.c $(pkg-config --cflags --libs smf_song) ||
+  fail "a shared link needs more than libsmf-song-dev"
+echo "package (clean root): libsmf-song-dev alone serves a shared link ($(dpkg -l | grep -c '^ii') packages installed)"
+# A static link needs the development files the package suggests.
+apt-get install -y -qq --no-install-recommends libasound2-dev libjack-jackd2-dev libfluidsynth-dev libglib2.0-dev \
+  >apt-suggested.log 2>&1 || { cat apt-suggested.log; fail "apt-get install of the suggested packages failed"; }
+
 # smfplay from its package: it runs, lists device 0, and has its manual page.
 smfplay -l >smfplay-list.out || fail "smfplay -l failed"
 grep -q '^  0: ' smfplay-list.out || fail "smfplay -l lists no device 0"
 [ -f /usr/share/man/man1/smfplay.1.gz ] || fail "smfplay has no manual page"
+[ -f /usr/share/man/ja/man1/smfplay.1.gz ] || fail "smfplay has no Japanese manual page"
+[ "$(LC_ALL=C smfplay --help | head -1)" = "使い方: smfplay [オプション] ファイル.mid..." ] || fail "smfplay --help is not Japanese in C"
+[ "$(LC_ALL=C.UTF-8 LANGUAGE=en smfplay --help | head -1)" = "Usage: smfplay [options] file.mid..." ] ||
+  fail "smfplay --help is not English with LANGUAGE=en"
 echo "package (clean root): smfplay -l runs: $(head -1 smfplay-list.out)"
 
 # The public headers need nothing from the libraries' dependencies: pkg-config gives our include
