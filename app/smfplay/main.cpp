@@ -60,8 +60,8 @@ bool output_is_the_soundfont(const smfplay_options &options)
         stat(options.soundfont.c_str(), &soundfont) != 0 || output.st_dev != soundfont.st_dev ||
         output.st_ino != soundfont.st_ino)
         return false;
-    std::fprintf(stderr, "smfplay: --wav の出力先 %s はサウンドフォント %s と同じファイルです。"
-                         "上書きしないため終了します。\n",
+    std::fprintf(stderr, _("smfplay: --wav の出力先 %s はサウンドフォント %s と同じファイルです。"
+                           "上書きしないため終了します。\n"),
                  printable(options.wav).c_str(), printable(options.soundfont).c_str());
     return true;
 }
@@ -73,7 +73,7 @@ bool soundfont_is_a_file(const smfplay_options &options)
     struct stat soundfont;
     if (options.soundfont.empty() || stat(options.soundfont.c_str(), &soundfont) != 0 || S_ISREG(soundfont.st_mode))
         return true;
-    std::fprintf(stderr, "サウンドフォントを読み込めません: %s: 通常のファイルではありません\n",
+    std::fprintf(stderr, _("サウンドフォントを読み込めません: %s: 通常のファイルではありません\n"),
                  printable(options.soundfont).c_str());
     return false;
 }
@@ -95,7 +95,7 @@ bool wav_onto_standard_output(smfplay_options *options)
     if (!onto)
         return true;
     if (isatty(STDOUT_FILENO)) {
-        std::fprintf(stderr, "smfplay: --wav の出力先が端末です。WAVファイルか、パイプに書き出してください\n");
+        std::fprintf(stderr, _("smfplay: --wav の出力先が端末です。WAVファイルか、パイプに書き出してください\n"));
         return false;
     }
     int sound = dup(STDOUT_FILENO);
@@ -153,7 +153,7 @@ int play_files(const smfplay_options &options, unsigned device_id)
         const double start = i == 0 ? options.start : 0.0;
         if (start > length) {  // nothing would be played: said, and no failure
             std::fflush(stdout);
-            std::fprintf(stderr, "%s: 開始位置 %s は曲の終わり (曲の長さ %s) より後ろです。再生しません\n",
+            std::fprintf(stderr, _("%s: 開始位置 %s は曲の終わり (曲の長さ %s) より後ろです。再生しません\n"),
                          printable(path).c_str(), clock_text(start).c_str(), clock_text(length).c_str());
             smf_close(song);
             continue;
@@ -225,7 +225,7 @@ int main(int argc, char **argv)
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : exit_failed;
     }
     if (!options.text_encoding.empty() && !encoding_known(options.text_encoding)) {
-        std::fprintf(stderr, "smfplay: --text-encoding の文字コードが分かりません: %s\n",
+        std::fprintf(stderr, _("smfplay: --text-encoding の文字コードが分かりません: %s\n"),
                      printable(options.text_encoding).c_str());
         return OPTIONS_BAD;
     }

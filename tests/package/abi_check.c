@@ -63,7 +63,8 @@ AT(smf_playback, hide_position, 368, 328, 332);
 /* 1.3 */
 _Static_assert(offsetof(smf_playback, report) == ROOM_1_2, "report is not in the first reserved slot");
 _Static_assert(offsetof(smf_playback, report_context) == ROOM_1_2 + sizeof(void *), "report_context moved");
-_Static_assert(offsetof(smf_playback, reserved) == ROOM_1_2 + 2 * sizeof(void *), "the reserved room moved");
+_Static_assert(offsetof(smf_playback, reset_state) == ROOM_1_2 + 2 * sizeof(void *), "reset_state moved");
+_Static_assert(offsetof(smf_playback, reserved) == ROOM_1_2 + 3 * sizeof(void *), "the reserved room moved");
 _Static_assert(offsetof(smf_playback, reserved) + sizeof(((smf_playback *)0)->reserved) == sizeof(smf_playback),
                "the reserved room no longer ends the record");
 
