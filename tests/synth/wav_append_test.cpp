@@ -131,11 +131,9 @@ int render_appending(smf_writer *song, const std::string &path, smf_playback *re
     return smf_play_with(song, request);
 }
 
-// Disabled: fails as the library is. fast_render_start (platform/backends/fluidsynth/
-// fast_render.cpp) falls back to wav_begin when wav_continue refuses the file, so every foreign
-// file below is replaced by a new rendering and the user's bytes are lost; the playback reports
-// success. Reported to the lead; enable once such a file is refused.
-TEST(WavRender, DISABLED_AppendingRefusesAFileItCannotContinueAndLeavesItAlone)
+// A file to continue that this writer did not write in this format is refused and left as it is,
+// not replaced by a new rendering.
+TEST(WavRender, AppendingRefusesAFileItCannotContinueAndLeavesItAlone)
 {
     size_cap cap(64 << 20);
     smf_writer *song = short_song();

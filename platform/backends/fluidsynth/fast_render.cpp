@@ -1,5 +1,7 @@
 #include "fast_render.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -172,7 +174,16 @@ fast_render *fast_render_start(fluid_synth_t *synth, uint32_t rate, const char *
     render->time.start_us = start_us / 1000 * 1000;
     double frames = limit_seconds * rate;
     render->limit_frames = frames > 0 && frames < 9e18 ? static_cast<int64_t>(frames) : INT64_MAX;
-    if (!(append && wav_continue(&render->wav, path, rate)) && !wav_begin(&render->wav, path, rate)) {
+    // A file to continue that is there but not one this writer wrote in this format is refused
+    // and left as it is: writing a new rendering over it would lose its bytes.
+    struct stat there;
+    bool continuing = append && stat(path, &there) == 0;
+    if (continuing && !wav_continue(&render->wav, path, rate)) {
+        *error = std::string(path) + ": このプレーヤーが同じ形式で書いたWAVファイルではないため、続きを書けません";
+        delete render;
+        return nullptr;
+    }
+    if (!continuing && !wav_begin(&render->wav, path, rate)) {
         *error = render->wav.error;
         delete render;
         return nullptr;
