@@ -427,6 +427,19 @@ double smf_song_length(const smf_writer *writer, double *last_event)
         *last_event = smf::seconds_of(last);
     return smf::seconds_of(end);
 }
+
+int smf_song_loop(const smf_writer *writer, double *start, double *end)
+{
+    const smf_event *head = writer ? writer->head : nullptr;
+    smf::loop_marks marks = smf::song_loop(head);
+    if (start)
+        *start = smf::seconds_of(marks.start);
+    if (end)
+        *end = smf::seconds_of(marks.end >= 0 ? marks.end : smf::song_end(head, nullptr));
+    if (marks.empty)
+        return -1;
+    return marks.end >= 0 || marks.start > 0 ? 1 : 0;
+}
 void smf_playback_init(smf_playback *playback)
 {
     if (!playback)

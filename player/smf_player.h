@@ -158,6 +158,12 @@ SMF_API const char *smf_control_result_text(int result);
 // there is none. The list is only read. 0 for a null writer.
 SMF_API double smf_song_length(const smf_writer *writer, double *last_event);
 
+// The part of the song that repeats when it is played more than once (smf_playback's loops), in
+// seconds at its own tempo: from *start to *end (either may be null). 1 where the song marks a
+// loop, 0 where the whole song repeats (0 to its length), -1 where its loop's end mark is at its
+// start: the loop is refused and the song plays once. The list is only read. Came with 1.3.
+SMF_API int smf_song_loop(const smf_writer *writer, double *start, double *end);
+
 // A playback running on a thread of its own, made by smf_player_start.
 typedef struct smf_player smf_player;
 

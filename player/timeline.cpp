@@ -70,30 +70,54 @@ int64_t walk(const smf_event *head, Visit visit)
 
 }  // namespace
 
+namespace {
+
+// Takes the loop marks from the events as the walk meets them: the first start (a marker or cue
+// point "loopStart", or controller 111 on any channel), then the first end after it ("loopEnd";
+// one at the start's very time leaves nothing to repeat: the loop is refused).
+struct loop_finder {
+    loop_marks marks;
+    bool started = false, ended = false;
+
+    void see(const smf_event *event, int64_t at)
+    {
+        if (!started && !ended && is_loop_start(event)) {
+            marks.start = at;
+            started = true;
+        } else if (!ended && mark_named(event, "loopend")) {
+            if (at > marks.start) {
+                marks.end = at;
+                ended = true;
+            } else if (started && at == marks.start) {
+                marks.empty = true;
+                ended = true;
+            }
+        }
+    }
+};
+
+}  // namespace
+
 void timeline_build(timeline *line, const smf_event *head)
 {
     line->events.clear();
-    line->loop = loop_marks{};
-    bool started = false, ended = false;
+    loop_finder loop;
     int64_t last = 0;
     line->end = walk(head, [&](const smf_event *event, int64_t at) {
         line->events.push_back({event, at});
         if (event->status != 0xFF)
             last = at;
-        if (!started && !ended && is_loop_start(event)) {
-            line->loop.start = at;
-            started = true;
-        } else if (!ended && mark_named(event, "loopend")) {
-            if (at > line->loop.start) {
-                line->loop.end = at;
-                ended = true;
-            } else if (started && at == line->loop.start) {
-                line->loop.empty = true;  // refused: nothing between the marks to repeat
-                ended = true;
-            }
-        }
+        loop.see(event, at);
     });
+    line->loop = loop.marks;
     line->last_message = last;
+}
+
+loop_marks song_loop(const smf_event *head)
+{
+    loop_finder loop;
+    walk(head, [&](const smf_event *event, int64_t at) { loop.see(event, at); });
+    return loop.marks;
 }
 
 int64_t song_end(const smf_event *head, int64_t *last_message)

@@ -45,8 +45,9 @@ struct timeline {
 // Builds the timeline of the list from head. Throws std::bad_alloc when memory runs out.
 void timeline_build(timeline *line, const smf_event *head);
 
-// The song's end and its last message's time, without building a timeline.
+// The song's end and its last message's time, and its loop marks, without building a timeline.
 int64_t song_end(const smf_event *head, int64_t *last_message);
+loop_marks song_loop(const smf_event *head);
 
 // The first event at or after song time at (events.size() when none).
 size_t timeline_find(const timeline &line, int64_t at);

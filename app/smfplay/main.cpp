@@ -13,6 +13,7 @@
 #include "keys.h"
 #include "options.h"
 #include "playing.h"
+#include "clock_text.h"
 #include "program_text.h"
 #include "shown_text.h"
 #include "song_sound.h"
@@ -22,15 +23,6 @@
 namespace {
 
 constexpr int exit_failed = 1;
-
-// h:mm:ss of seconds, for the texts.
-std::string clock_text(double seconds)
-{
-    char text[32];
-    long long whole = static_cast<long long>(seconds);
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
-    return text;
-}
 
 // True when the WAV file would be written over one of the files to play (the same file, whatever
 // its name): the user's song would be lost.

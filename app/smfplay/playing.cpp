@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "keys.h"
+#include "clock_text.h"
 #include "program_text.h"
 #include "shown_text.h"
 #include "song_sound.h"
@@ -55,14 +56,6 @@ bool terminal_writable()
     termios modes;
     return terminal_is_ours() || tcgetattr(STDOUT_FILENO, &modes) != 0 || !(modes.c_lflag & TOSTOP);
 #endif
-}
-
-std::string clock_text(double seconds)
-{
-    char text[32];
-    long long whole = static_cast<long long>(seconds < 0 ? 0 : seconds);
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
-    return text;
 }
 
 // What the screen shows. The playing thread draws from the callbacks, the keys from the calling

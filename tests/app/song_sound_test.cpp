@@ -34,6 +34,9 @@ const sound_case cases[] = {
                               " F0 40 80 3C 00 00 FF 2F 00"), 1.0, 3, 40},
     // Controller 111 on channel 10 at 10 s, no end mark: the rest of the song repeats.
     {"controller 111", song_of("00 90 3C 40 CB 00 B9 6F 00 81 96 00 80 3C 00 00 FF 2F 00"), 1.0, 2, 50},
+    // Both marks at 10 s: the empty loop is refused and the song plays once.
+    {"an empty loop", song_of("00 90 3C 40 CB 00 FF 06 09 6C 6F 6F 70 53 74 61 72 74 00 FF 06 07 4C 4F 4F 50 45 4E 44"
+                              " 81 96 00 80 3C 00 00 FF 2F 00"), 1.0, 3, 30},
 };
 
 TEST(SongSound, RenderedSecondsCountTempoAndLoops)
