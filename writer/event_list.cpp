@@ -7,6 +7,7 @@
 #include <new>
 
 #include "encoding.h"
+#include "midi_bytes.h"
 #include "list_builder.h"
 #include "record_store.h"
 
@@ -75,8 +76,8 @@ smf_writer *list_new()
     if (!storage)
         return nullptr;
     smf_writer *writer = &storage->writer;
-    writer->tempo = 500000;
-    writer->time_base = 480;
+    writer->tempo = smf::default_tempo;
+    writer->time_base = smf::list_division;
     return writer;
 }
 

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "encoding.h"
+#include "midi_bytes.h"
 #include "record_store.h"
 
 using namespace smf;
@@ -56,8 +57,8 @@ smf_writer *smf_create(const char *path, int *reason)
     smf_write_header(writer->file);
     writer->head = nullptr;
     writer->tail = nullptr;
-    writer->tempo = 500000;
-    writer->time_base = 480;
+    writer->tempo = smf::default_tempo;
+    writer->time_base = smf::list_division;
     result = SMF_CREATE_OK;
     return writer;
 }
