@@ -56,6 +56,8 @@ void keys_suspend() {}
 #include <termios.h>
 #include <unistd.h>
 
+#include "signal_chain.h"
+
 namespace {
 
 termios saved;
@@ -102,14 +104,10 @@ void on_interrupt(int number, siginfo_t *info, void *context)
         if (interrupts[i] != number)
             continue;
         const struct sigaction &next = before[i];
-        if (next.sa_flags & SA_SIGINFO) {
-            if (next.sa_sigaction)
-                next.sa_sigaction(number, info, context);
-        } else if (next.sa_handler == SIG_DFL) {
+        if (!smf::call_previous_handler(next, number, info, context) && !(next.sa_flags & SA_SIGINFO) &&
+            next.sa_handler == SIG_DFL) {
             signal(number, SIG_DFL);
             raise(number);
-        } else if (next.sa_handler != SIG_IGN) {
-            next.sa_handler(number);
         }
     }
     errno = saved_errno;

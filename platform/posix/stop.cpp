@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "interrupt_pipe.h"
+#include "signal_chain.h"
 
 namespace smf {
 
@@ -91,15 +92,8 @@ int place_of(int signal_number)
 void call_previous(int signal_number, siginfo_t *info, void *context)
 {
     int i = place_of(signal_number);
-    if (i < 0)
-        return;
-    const struct sigaction &before = previous[i];
-    if (before.sa_flags & SA_SIGINFO) {
-        if (before.sa_sigaction)
-            before.sa_sigaction(signal_number, info, context);
-    } else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN && before.sa_handler) {
-        before.sa_handler(signal_number);
-    }
+    if (i >= 0)
+        call_previous_handler(previous[i], signal_number, info, context);
 }
 
 void on_interrupt(int signal_number, siginfo_t *info, void *context)
