@@ -133,6 +133,10 @@ int main(int argc, char **argv)
         return printed_all() ? 0 : exit_failed;
     }
 
+    // The recorder's own port first: the song may be played into it.
+    smf_recorder *recorder = open_recorder(options);
+    if (!recorder)
+        return exit_failed;
     smf_writer *song = nullptr;
     unsigned output_id = 0;
     if (!options.song.empty()) {
@@ -142,13 +146,9 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", shown(message).c_str());
         if (!song || !find_output(options.output_device, &output_id)) {
             smf_close(song);
+            smf_recorder_free(recorder);
             return exit_failed;
         }
-    }
-    smf_recorder *recorder = open_recorder(options);
-    if (!recorder) {
-        smf_close(song);
-        return exit_failed;
     }
     if (song)
         std::printf(text(TEXT_PLAYING), shown(options.song).c_str());
