@@ -57,7 +57,8 @@ std::vector<std::string> input_names();
 // Opens source id of that list; null with the failure filled in when it cannot.
 std::unique_ptr<input_device> open_input(unsigned id, open_failure *failure);
 
-// A port of our own called name, on the first system that can offer one now.
+// A port of our own called name, on the last registered system that can offer one now (JACK
+// where a server runs, else the ALSA sequencer).
 std::unique_ptr<input_device> open_own_input(const char *name, open_failure *failure);
 
 // The input backends in registration order (for the tests of the registry).

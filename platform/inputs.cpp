@@ -68,11 +68,13 @@ std::unique_ptr<input_device> open_input(unsigned id, open_failure *failure)
     return nullptr;
 }
 
+// The last registered first: JACK before the ALSA sequencer, so that where a JACK server runs the
+// port is on it (its users connect programs there); without one, the sequencer's.
 std::unique_ptr<input_device> open_own_input(const char *name, open_failure *failure)
 {
     *failure = open_failure{OPEN_NOT_BUILT, std::string()};
     try {
-        for (size_t i = 0; i < built_in_count; ++i) {
+        for (size_t i = built_in_count; i-- > 0;) {
             if (!built_in[i]->open_own)
                 continue;
             open_failure tried;

@@ -12,6 +12,7 @@
 
 namespace {
 
+#ifndef _WIN32
 // Bytes of the UTF-8 character that starts with lead, 0 for a byte that starts none.
 size_t utf8_length(unsigned char lead)
 {
@@ -25,6 +26,7 @@ size_t utf8_length(unsigned char lead)
         return 4;
     return 0;
 }
+#endif
 
 }  // namespace
 

@@ -42,7 +42,10 @@ smf_recorder *open_recorder(const smfrec_options &options)
     if (options.source.empty()) {
         smf_recorder *recorder = smf_recorder_open_port("smfrec", &recording, &reason);
         if (!recorder)
-            std::fprintf(stderr, "%s", reason == SMF_RECORDER_NO_MEMORY ? text(TEXT_NO_MEMORY) : text(TEXT_NO_OWN_PORT));
+            std::fprintf(stderr, "%s",
+                         text(reason == SMF_RECORDER_NO_MEMORY   ? TEXT_NO_MEMORY
+                              : reason == SMF_RECORDER_NOT_BUILT ? TEXT_NO_OWN_PORT_HERE
+                                                                 : TEXT_NO_OWN_PORT));
         else
             std::printf(text(TEXT_WAITING_ON_PORT), shown(smf_recorder_port_name(recorder)).c_str());
         return recorder;

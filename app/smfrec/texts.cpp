@@ -34,6 +34,8 @@ const char *const texts[TEXT_COUNT] = {
     "MIDI入力 %s を開けません。\n",
     // TEXT_NO_OWN_PORT
     "自分の入力ポートを開けません (JACK サーバーも ALSA シーケンサーも見つかりません)。-d で入力を選んでください。\n",
+    // TEXT_NO_OWN_PORT_HERE
+    "このシステムでは自分の入力ポートを開けません。-d で入力を選んでください (smfrec -l で一覧を表示します)。\n",
     // TEXT_WAITING_ON_PORT
     "入力ポート %s で録音します。Ctrl+C で終わります。\n",
     // TEXT_RECORDING_FROM

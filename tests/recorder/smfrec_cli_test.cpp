@@ -12,10 +12,12 @@ TEST(SmfrecCliTest, OutsideTextsReachNoControlSequence)
         {"smfrec:in", "smfrec:in"},
         {"\x1b]0;title\x07port", "?]0;title?port"},               // escape and bell
         {"a\rb\nc\x7f", "a?b?c?"},                                 // carriage return, line feed, DEL
+#ifndef _WIN32  // names there are in the system's code page, whose bytes are left as they are
         {"\xc2\x9b" "31m", "??31m"},                               // CSI as a UTF-8 C1 control
         {"\x9b" "31m", "?31m"},                                    // CSI as a lone byte
         {"\xe3\x83\x9d\xe3\x83\xbc\xe3\x83\x88", "\xe3\x83\x9d\xe3\x83\xbc\xe3\x83\x88"},  // ポート
         {"cut \xe3\x83", "cut ??"},                                // a character cut short
+#endif
     };
     for (const shown_case &c : cases)
         EXPECT_EQ(shown(c.outside), c.shown) << c.outside;
