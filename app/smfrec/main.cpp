@@ -170,7 +170,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s", text(TEXT_SOURCE_GONE));
         }
         status = save(recorder, options);
-        if (ended == TAKE_SOURCE_GONE)
+        if (ended == TAKE_SOURCE_GONE || ended == TAKE_PLAY_LOST)
             status = exit_failed;
     }
     smf_recorder_free(recorder);

@@ -78,10 +78,13 @@ take_end record_take(smf_recorder *recorder, const smfrec_options &options, cons
             break;
         int how = 0;
         if (player && smf_player_ended(player, &how)) {
-            if (how == SMF_PLAY_NO_DEVICE) {
+            if (how == SMF_PLAY_NO_DEVICE || how == SMF_PLAY_DEVICE_LOST) {
+                std::fflush(stdout);
                 std::fprintf(stderr, text(TEXT_PLAY_FAILED), shown(options.output_device).c_str());
                 if (playback.device_detail[0])
                     std::fprintf(stderr, "(%s)\n", shown(playback.device_detail).c_str());
+                // Nothing was played along: there is no take. A device lost midway leaves one.
+                ended = how == SMF_PLAY_NO_DEVICE ? TAKE_NOT_STARTED : TAKE_PLAY_LOST;
             }
             break;
         }

@@ -12,6 +12,7 @@ enum take_end {
     TAKE_ENDED = 0,        // Ctrl+C, the time, or the song's end
     TAKE_SOURCE_GONE = 1,  // the source went away: what came before it is kept
     TAKE_NOT_STARTED = 2,  // the input or the song's device could not be started
+    TAKE_PLAY_LOST = 3,    // the song's device went away: what came before it is kept
 };
 
 // Records until the end; song and output_id only with --play (song null otherwise).

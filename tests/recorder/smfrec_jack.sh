@@ -2,7 +2,8 @@
 # smfrec on a private JACK server: smfplay plays a song into smfrec's own port and the take holds
 # the song's messages in order, byte for byte; a sender chosen by part of its name that leaves
 # mid-take ends the take with what came saved, a clear message and status 1; smfrec --play
-# --merge plays the song into its own port and writes the song's tracks and the take as format 1.
+# --merge plays the song into its own port and writes the song's tracks and the take as format 1;
+# --play on a device that does not open saves no take and ends with status 1.
 #   smfrec_jack.sh SMFREC SMFPLAY JACK_SENDER SONG_SCRIPT
 source "$(dirname "$0")/../e2e/e2e_lib.sh"
 smfrec=$1 smfplay=$2 sender=$3 song=$4
@@ -64,6 +65,13 @@ timeout -k 2 30 "$smfrec" --play "$e2e_work/song.mid" -p smfrec:in --merge "$e2e
   >"$e2e_work/merged.txt" 2>&1 || fail "smfrec --play ended with status $?"
 sed 's/^/  | /' "$e2e_work/merged.txt"
 /usr/bin/python3 "$song" merged "$e2e_work/song.mid" "$e2e_work/merged.mid" || status=1
+
+echo "-- --play on a device that does not open: no take"
+timeout -k 2 30 "$smfrec" --play "$e2e_work/song.mid" -p 99 "$e2e_work/none.mid" >"$e2e_work/none.txt" 2>&1 &&
+  code=0 || code=$?
+sed 's/^/  | /' "$e2e_work/none.txt"
+[ "$code" -eq 1 ] || fail "smfrec --play on no device ended with status $code, not 1"
+[ -e "$e2e_work/none.mid" ] && fail "a take was saved though nothing played"
 
 [ "$status" -eq 0 ] && echo "PASS"
 exit "$status"

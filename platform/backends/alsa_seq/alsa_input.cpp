@@ -93,6 +93,8 @@ struct alsa_input final : input_device {
             return event.data.addr.client == source.client;
         if (event.type == SND_SEQ_EVENT_PORT_EXIT)
             return event.data.addr.client == source.client && event.data.addr.port == source.port;
+        if (event.type == SND_SEQ_EVENT_PORT_UNSUBSCRIBED)  // our connection to it was removed
+            return event.data.connect.sender.client == source.client && event.data.connect.sender.port == source.port;
         return false;
     }
 
