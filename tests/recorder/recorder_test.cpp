@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "packet_queue.h"
 #include "recorder_core.h"
 #include "scripted_input.h"
 #include "smf_reader.h"
@@ -208,6 +210,55 @@ TEST(RecorderTest, AFullQueueIsCountedAndAMessageItCutIsNotKept)
     smf_recorder_status(take.recorder, &state);
     EXPECT_EQ(state.overflows, 5u);
     EXPECT_EQ(state.broken_sysex, 1u);
+}
+
+// The queue between two real threads: every packet that went in comes out whole and in order
+// (across the ring's wrap), and every one that found no room is counted, before the next one.
+TEST(RecorderTest, TheQueueCarriesPacketsWholeBetweenTwoThreads)
+{
+    smf::packet_queue queue;
+    ASSERT_TRUE(queue.allocate(256));
+    constexpr uint64_t total = 200000;
+    auto bytes_of = [](uint64_t n, std::vector<uint8_t> *out) {
+        out->resize(1 + n % 40);
+        for (size_t i = 0; i < out->size(); ++i)
+            (*out)[i] = static_cast<uint8_t>(n * 31 + i);
+    };
+    uint64_t refused = 0;  // the producer's: pushes that found no room (the last one's retries too)
+    std::thread producer([&] {
+        std::vector<uint8_t> bytes;
+        for (uint64_t n = 0; n < total; ++n) {
+            bytes_of(n, &bytes);
+            // The last one is retried until it goes in, so that the count of the ones before it arrives.
+            while (!queue.push(bytes.data(), static_cast<uint32_t>(bytes.size()), n)) {
+                ++refused;
+                if (n + 1 < total)
+                    break;
+                std::this_thread::yield();
+            }
+        }
+    });
+    uint64_t popped = 0, lost = 0, next = 0;
+    bool whole = true;
+    smf::packet_head head;
+    std::vector<uint8_t> got, expected;
+    while (next < total) {
+        if (!queue.pop(&head, &got)) {
+            std::this_thread::yield();
+            continue;
+        }
+        lost += head.lost_before;
+        bytes_of(head.stamp_us, &expected);
+        whole = whole && head.stamp_us >= next && got == expected;
+        next = head.stamp_us + 1;
+        ++popped;
+    }
+    producer.join();
+    EXPECT_TRUE(whole) << "a packet came out cut, changed or out of order";
+    EXPECT_EQ(queue.dropped(), refused);
+    EXPECT_EQ(lost, refused) << "drops were not all told to the reader";
+    EXPECT_LE(popped, total);
+    EXPECT_GT(popped, 0u);
 }
 
 TEST(RecorderTest, TicksFollowTheChosenTempoAndTheFileCarriesIt)
