@@ -25,7 +25,8 @@ struct smf_recorder {
     std::string port_name;
     std::string detail;
 
-    enum { OPENED, RECORDING, STOPPED } stage = OPENED;
+    enum { OPENED, RECORDING, STOPPED };
+    std::atomic<int> stage{OPENED};  // read by smf_recorder_status on any thread; stop_us is set before STOPPED
     bool own_thread = true;
     std::thread drainer;
     std::atomic<bool> draining{false};
