@@ -18,6 +18,7 @@
 #include "../../devices.h"
 #include "../byte_device.h"
 #include "../port_clients.h"
+#include "sequencer_ports.h"
 #include "sysex_pieces.h"
 
 namespace smf {
@@ -124,66 +125,17 @@ struct alsa_port final : byte_device {
     }
 };
 
-// A port that takes MIDI from others: writable by subscription, not one of our own clients.
-struct sequencer_port {
-    int client;
-    int port;
-    std::string name;
-};
-
-// Every such port, in the sequencer's order (client, then port number). Empty when there is no
-// sequencer.
+// A port that takes MIDI from others: writable by subscription.
 std::vector<sequencer_port> writable_ports()
 {
-    std::vector<sequencer_port> ports;
-    snd_seq_t *seq = nullptr;
-    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0)
-        return ports;
-    snd_seq_client_info_t *client = nullptr;
-    snd_seq_port_info_t *port = nullptr;
-    if (snd_seq_client_info_malloc(&client) < 0 || snd_seq_port_info_malloc(&port) < 0) {
-        if (client)
-            snd_seq_client_info_free(client);
-        snd_seq_close(seq);
-        throw std::bad_alloc();
-    }
-    const int self = snd_seq_client_id(seq);
-    try {
-        snd_seq_client_info_set_client(client, -1);
-        while (snd_seq_query_next_client(seq, client) >= 0) {
-            const int id = snd_seq_client_info_get_client(client);
-            const std::string client_name = snd_seq_client_info_get_name(client);
-            if (id == self || id == SND_SEQ_CLIENT_SYSTEM || is_own_port(client_name))
-                continue;
-            snd_seq_port_info_set_client(port, id);
-            snd_seq_port_info_set_port(port, -1);
-            while (snd_seq_query_next_port(seq, port) >= 0) {
-                const unsigned wanted = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
-                if ((snd_seq_port_info_get_capability(port) & wanted) != wanted ||
-                    (snd_seq_port_info_get_capability(port) & SND_SEQ_PORT_CAP_NO_EXPORT))
-                    continue;
-                ports.push_back({id, snd_seq_port_info_get_port(port),
-                                 client_name + ":" + snd_seq_port_info_get_name(port)});
-            }
-        }
-    } catch (...) {
-        snd_seq_port_info_free(port);
-        snd_seq_client_info_free(client);
-        snd_seq_close(seq);
-        throw;
-    }
-    snd_seq_port_info_free(port);
-    snd_seq_client_info_free(client);
-    snd_seq_close(seq);
-    return ports;
+    return sequencer_ports(SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE);
 }
 
-// "Client:Port (ALSA 128:0)": the sequencer's names and the port's address.
 void list_alsa_ports(std::vector<std::string> *names)
 {
     quiet_alsa quiet;
     for (const sequencer_port &p : writable_ports())
-        names->push_back(p.name + " (ALSA " + std::to_string(p.client) + ":" + std::to_string(p.port) + ")");
+        names->push_back(listed_name(p));
 }
 
 std::unique_ptr<device> open_alsa_port(unsigned index, const open_request &, open_failure *failure)
