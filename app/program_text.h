@@ -10,6 +10,8 @@
 #else
 #define _(text) (text)
 #endif
+// A text in a table, translated where the table is read (with _()).
+#define N_(text) text
 
 // Takes the language from the environment (LC_ALL, LC_MESSAGES, LANG, LANGUAGE) and binds the
 // program's catalogue; only the messages' category changes, so numbers are still read and

@@ -10,6 +10,7 @@
 #include "smf_player.h"
 #include "smf_reader.h"
 #include "smf_recorder.h"
+#include "program_text.h"
 #include "texts.h"
 
 namespace {
@@ -119,6 +120,7 @@ int save(smf_recorder *recorder, const smfrec_options &options)
 int main(int argc, char **argv)
 {
     smf_console_setup();
+    program_text_setup();
     smfrec_options options;
     std::string error;
     if (parse_smfrec_options(std::vector<std::string>(argv + 1, argv + argc), &options, &error) != 0) {

@@ -1,5 +1,7 @@
 #include "texts.h"
 
+#include "program_text.h"
+
 #include <vector>
 #include <cstdio>
 
@@ -7,7 +9,7 @@ namespace {
 
 const char *const texts[TEXT_COUNT] = {
     // TEXT_USAGE
-    "使い方: smfrec [-d 入力] [-t 秒] [--tempo BPM] [--keep-realtime] 出力.mid\n"
+    N_("使い方: smfrec [-d 入力] [-t 秒] [--tempo BPM] [--keep-realtime] 出力.mid\n"
     "        smfrec --play 曲.mid -p 出力デバイス [--merge] [-d 入力] 出力.mid\n"
     "        smfrec -l\n"
     "  -l               MIDI入力の一覧を表示します\n"
@@ -17,72 +19,72 @@ const char *const texts[TEXT_COUNT] = {
     "  --keep-realtime  クロックやアクティブセンシングも記録します (既定では捨てます)\n"
     "  --play 曲.mid    曲を再生しながら録音します (曲の始まりがティック0)\n"
     "  -p デバイス      --play の曲を鳴らす出力デバイス (番号か名前の一部、既定 0)\n"
-    "  --merge          曲のトラックと録音したトラックをフォーマット1で保存します\n",
+    "  --merge          曲のトラックと録音したトラックをフォーマット1で保存します\n"),
     // TEXT_NO_INPUTS
-    "MIDI入力がありません\n",
+    N_("MIDI入力がありません\n"),
     // TEXT_INPUTS_HEADING
-    "MIDI入力:\n",
+    N_("MIDI入力:\n"),
     // TEXT_INPUT_UNKNOWN
-    "「%s」という名前のMIDI入力はありません。\n",
+    N_("「%s」という名前のMIDI入力はありません。\n"),
     // TEXT_INPUT_AMBIGUOUS
-    "「%s」に当てはまるMIDI入力が複数あります。\n",
+    N_("「%s」に当てはまるMIDI入力が複数あります。\n"),
     // TEXT_OUTPUT_UNKNOWN
-    "「%s」という名前の出力デバイスはありません。\n",
+    N_("「%s」という名前の出力デバイスはありません。\n"),
     // TEXT_OUTPUT_AMBIGUOUS
-    "「%s」に当てはまる出力デバイスが複数あります。\n",
+    N_("「%s」に当てはまる出力デバイスが複数あります。\n"),
     // TEXT_INPUT_NOT_OPENED
-    "MIDI入力 %s を開けません。\n",
+    N_("MIDI入力 %s を開けません。\n"),
     // TEXT_NO_OWN_PORT
-    "自分の入力ポートを開けません (JACK サーバーも ALSA シーケンサーも見つかりません)。-d で入力を選んでください。\n",
+    N_("自分の入力ポートを開けません (JACK サーバーも ALSA シーケンサーも見つかりません)。-d で入力を選んでください。\n"),
     // TEXT_NO_OWN_PORT_HERE
-    "このシステムでは自分の入力ポートを開けません。-d で入力を選んでください (smfrec -l で一覧を表示します)。\n",
+    N_("このシステムでは自分の入力ポートを開けません。-d で入力を選んでください (smfrec -l で一覧を表示します)。\n"),
     // TEXT_WAITING_ON_PORT
-    "入力ポート %s で録音します。Ctrl+C で終わります。\n",
+    N_("入力ポート %s で録音します。Ctrl+C で終わります。\n"),
     // TEXT_RECORDING_FROM
-    "%s から録音します。Ctrl+C で終わります。\n",
+    N_("%s から録音します。Ctrl+C で終わります。\n"),
     // TEXT_STATUS_LINE: time, message count, last note
-    "録音中 %s  メッセージ %lu  最後のノート %s",
+    N_("録音中 %s  メッセージ %lu  最後のノート %s"),
     // TEXT_NO_NOTE_YET
-    "なし",
+    N_("なし"),
     // TEXT_SOURCE_GONE
-    "MIDI入力がなくなりました。それまでに録音した分を保存します。\n",
+    N_("MIDI入力がなくなりました。それまでに録音した分を保存します。\n"),
     // TEXT_OVERFLOW
-    "受信が追いつかず、%lu 個のパケットが失われました。\n",
+    N_("受信が追いつかず、%lu 個のパケットが失われました。\n"),
     // TEXT_BROKEN_SYSEX
-    "途中で切れたシステムエクスクルーシブ %lu 個は記録しませんでした。\n",
+    N_("途中で切れたシステムエクスクルーシブ %lu 個は記録しませんでした。\n"),
     // TEXT_SAVED
-    "%s に保存しました (%lu メッセージ、%s)。\n",
+    N_("%s に保存しました (%lu メッセージ、%s)。\n"),
     // TEXT_SAVE_FAILED
-    "%s に保存できませんでした: %s\n",
+    N_("%s に保存できませんでした: %s\n"),
     // TEXT_SONG_NOT_MERGED
-    "曲と録音を一つのファイルにまとめられません: %s\n",
+    N_("曲と録音を一つのファイルにまとめられません: %s\n"),
     // TEXT_PLAY_FAILED
-    "曲を再生できませんでした (出力デバイス %s)。\n",
+    N_("曲を再生できませんでした (出力デバイス %s)。\n"),
     // TEXT_PLAYING
-    "%s を再生しながら録音します。\n",
+    N_("%s を再生しながら録音します。\n"),
     // TEXT_NO_MEMORY
-    "メモリが足りません。\n",
+    N_("メモリが足りません。\n"),
     // TEXT_OPT_NEEDS_VALUE
-    "オプションに値がありません: %s",
+    N_("オプションに値がありません: %s"),
     // TEXT_OPT_BAD_SECONDS
-    "-t の秒数が読めません (0 より大きい数で指定します): %s",
+    N_("-t の秒数が読めません (0 より大きい数で指定します): %s"),
     // TEXT_OPT_BAD_TEMPO
-    "--tempo が読めません (3.6 から 60000000 の数で指定します): %s",
+    N_("--tempo が読めません (3.6 から 60000000 の数で指定します): %s"),
     // TEXT_OPT_UNKNOWN
-    "不明なオプションです: %s",
+    N_("不明なオプションです: %s"),
     // TEXT_OPT_TWO_FILES
-    "出力ファイルは一つだけです: %s",
+    N_("出力ファイルは一つだけです: %s"),
     // TEXT_OPT_NO_FILE
-    "出力ファイルがありません",
+    N_("出力ファイルがありません"),
     // TEXT_OPT_MERGE_ALONE
-    "--merge は --play と一緒に使います",
+    N_("--merge は --play と一緒に使います"),
 };
 
 }  // namespace
 
 const char *text(smfrec_text which)
 {
-    return which < TEXT_COUNT ? texts[which] : "";
+    return which < TEXT_COUNT ? _(texts[which]) : "";
 }
 
 std::string text_with(smfrec_text which, const std::string &value)

@@ -18,7 +18,8 @@ DOMAINS = {
     'smf_song': (['player/*.cpp', 'writer/*.cpp', 'reader/*.cpp'],
                  [r'(?<![\w])translated\(\s*' + GROUP + r'\s*\)',
                   r'(?<![\w])say\([^,;]+,\s*SMF_REPORT_(?!POSITION)\w+,\s*' + GROUP]),
-    'smfplay': (['app/*.cpp', 'app/smfplay/*.cpp'], [r'(?<![\w])_\(\s*' + GROUP + r'\s*\)']),
+    'smfplay': (['app/*.cpp', 'app/smfplay/*.cpp', 'app/smfrec/*.cpp'],
+                [r'(?<![\w])N?_\(\s*' + GROUP + r'\s*\)']),
 }
 
 
