@@ -7,6 +7,7 @@
 //   control.cpp  what was asked: requests from other threads, taken up at one place
 //   report.cpp   what to show: the texts, the position display, progress and text callbacks
 //   session.cpp  the playback itself: opening, the moves (start, seek, loop), the loop over events
+//   playback_calls.cpp  the public calls that start one (smf_play, smf_play_with) and describe a song
 #ifndef PLAYER_SESSION_H
 #define PLAYER_SESSION_H
 
