@@ -1,6 +1,6 @@
 // Random event lists played through the scripted platform, with random device failures and
-// start positions. Playback must end, send channel messages in list order, and read nothing
-// beyond the records (the sanitizers watch that).
+// start positions. Playback must end, send the chase and then channel messages in list order,
+// and read nothing beyond the records (the sanitizers watch that).
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -73,15 +73,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)quiet;
     scripted_play(&writer, start, 0);
 
-    // Every short message sent is a channel message of the list, in list order.
-    size_t next = 0;
-    for (const scripted_message &m : p.messages) {
-        if (m.is_long) continue;
-        while (next < count && !(events[next].status < 0xF0 && events[next].status == m.bytes[0] &&
-                                 events[next].data1 == m.bytes[1] && events[next].data2 == m.bytes[2]))
-            ++next;
-        if (next == count) fail("a message that is not in the list, or out of order");
-        ++next;
+    // What a start position sends first (the chase: the last controller, program and bend values
+    // before it, channel by channel) is followed by the song from there on: every short message
+    // after the chase is a channel message of the list, in list order. Matched from the end, the
+    // messages left over must all be ones a chase makes, and there are none from a start of 0.
+    auto in_list = [](const smf_event &e, const scripted_message &m) {
+        return e.status < 0xF0 && e.status == m.bytes[0] && e.data1 == m.bytes[1] &&
+               (e.data2 == m.bytes[2] || (e.status & 0xF0) == 0xC0 || (e.status & 0xF0) == 0xD0);
+    };
+    size_t event = count;
+    size_t message = p.messages.size();
+    while (message > 0) {
+        const scripted_message &m = p.messages[message - 1];
+        if (!m.is_long) {
+            while (event > 0 && !in_list(events[event - 1], m))
+                --event;
+            if (event == 0)
+                break;
+            --event;
+        }
+        --message;
+    }
+    for (size_t i = 0; i < message; ++i) {
+        const scripted_message &m = p.messages[i];
+        uint8_t kind = m.bytes[0] & 0xF0;
+        if (start <= 0.0)
+            fail("a message that is not in the list, or out of order");
+        if (!m.is_long && kind != 0xB0 && kind != 0xC0 && kind != 0xE0)
+            fail("a chase that sends what is no controller, program or bend");
     }
     if (p.device_open) fail("device left open");
     if (p.period_depth != 0) fail("timer resolution not released");
