@@ -160,13 +160,13 @@ control_outcome take_section(session *s, const smf_section &section, uint32_t no
             s->pass = 1;
             p.section = false;
         }
-        return CONTROL_GO_ON;
+        return CONTROL_MOVED;  // the event waited for is looked at again: it may end a pass now
     }
     section_begin(s, section);
     int64_t at = s->units > s->target ? s->units : s->target;
     int64_t end = s->song.loop.end >= 0 ? s->song.loop.end : s->song.end;
     if (at >= s->song.loop.start && at < end)
-        return CONTROL_GO_ON;  // the pass under way is the first
+        return CONTROL_MOVED;  // the pass under way is the first; the event waited for may end it
     if (seek_to(s, s->song.loop.start, now) == DELIVERY_ABORT || !count_in(s))
         return CONTROL_STOPPED;
     return CONTROL_MOVED;

@@ -186,6 +186,7 @@ uint8_t scaled_volume(const session *s, uint8_t value);
 void change_transpose(session *s, int semitones);
 void change_channel_mask(session *s, uint16_t mask);
 // A section set (b > a) or cleared; moves to its start when the position lies outside it.
+// CONTROL_MOVED unless stopped: the event waited for is looked at again.
 control_outcome take_section(session *s, const smf_section &section, uint32_t now);
 // Puts a section in place of the song's loop (no move).
 void section_begin(session *s, const smf_section &section);

@@ -293,4 +293,17 @@ TEST(Section, SetWhilePlayingMovesToItsStart)
     EXPECT_TRUE(left_sounding(p).count({0, 40}) == 0);
 }
 
+// One that holds the position plays on from there (no move, no count-in) to B, then from A.
+TEST(Section, SetAroundThePositionPlaysOn)
+{
+    scripted_platform &p = scripted_reset(start_ms);
+    song s;
+    half_second_notes(s, -1);
+    smf_section section = section_of(0.0, 1.0, 2, 1, 0, 4);
+    play_practised(s, [](smf_player *) {}, {{700, [&](smf_player *h) { smf_player_set_section(h, &section); }}});
+    std::vector<heard> got = note_ons(p);
+    EXPECT_EQ(got, (std::vector<heard>{{0, 0x90, 40, 127}, {500, 0x90, 41, 127}, {1000, 0x99, 37, 100},
+                                       {1500, 0x90, 40, 127}, {2000, 0x90, 41, 127}}));
+}
+
 }  // namespace
