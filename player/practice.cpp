@@ -3,7 +3,11 @@
 // of the song's own loop marks, so the passes are the loop's passes (session.cpp) and every
 // restart chases the song's state at A as any loop does.
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <mutex>
+
+#include "devices.h"
 
 #include "control.h"
 #include "event_bytes.h"
@@ -83,8 +87,11 @@ bool section_valid(const smf_section &section)
 
 bool practice_valid(const smf_practice &practice)
 {
+    bool render_known = !practice.render_path || !practice.render_path[0] ||
+                        smf_render_format(practice.render_path) != SMF_RENDER_UNKNOWN;
     return practice.transpose >= -24 && practice.transpose <= 24 && section_valid(practice.section) &&
-           practice.volume >= 0 && practice.volume <= 200 && !std::isnan(practice.gain) && practice.gain <= 10;
+           practice.volume >= 0 && practice.volume <= 200 && !std::isnan(practice.gain) && practice.gain <= 10 &&
+           render_known;
 }
 
 bool practice_filter(const session *s, uint8_t *bytes, uint32_t length)
@@ -229,6 +236,27 @@ bool past_section(const session *s, int64_t at)
 }
 
 }  // namespace smf
+
+int smf_render_format(const char *path)
+{
+    if (!path)
+        return SMF_RENDER_UNKNOWN;
+    const char *dot = std::strrchr(path, '.');
+    const char *slash = std::strrchr(path, '/');
+    if (!dot || (slash && slash > dot))
+        return SMF_RENDER_UNKNOWN;
+    std::string extension;
+    for (const char *c = dot + 1; *c; ++c)
+        extension += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+    const struct {
+        const char *extension;
+        int format;
+    } known[] = {{"wav", SMF_RENDER_WAV}, {"flac", SMF_RENDER_FLAC}, {"ogg", SMF_RENDER_VORBIS}, {"opus", SMF_RENDER_OPUS}};
+    for (const auto &k : known)
+        if (extension == k.extension)
+            return smf::render_format_built(k.format) ? k.format : SMF_RENDER_UNKNOWN;
+    return SMF_RENDER_UNKNOWN;
+}
 
 void smf_section_init(smf_section *section)
 {

@@ -304,6 +304,15 @@ int play(session *s, const smf_writer *writer, smf_playback *request, const play
     wanted.wav_append = request->wav_append != 0;
     wanted.soundfont = request->soundfont;
     wanted.wav_limit = request->wav_limit > 0.0 ? request->wav_limit : 24.0 * 60 * 60;
+    if (s->control) {
+        const smf_practice &practice = s->control->practice;  // written before the thread began
+        wanted.gain = practice.gain;
+        if (!(wanted.wav_path && wanted.wav_path[0]) && practice.render_path && practice.render_path[0]) {
+            wanted.wav_path = practice.render_path;
+            wanted.render_format = smf_render_format(practice.render_path);
+            wanted.wav_append = false;
+        }
+    }
     open_failure failure;
     std::unique_ptr<device> opened;
     try {

@@ -243,6 +243,19 @@ typedef struct smf_practice {
     const char *render_path;
 } smf_practice;
 
+// The formats a rendering is written in, from its path's extension.
+enum {
+    SMF_RENDER_UNKNOWN = -1,  // no extension this build writes
+    SMF_RENDER_WAV = 0,       // .wav, as wav_path writes it
+    SMF_RENDER_FLAC = 1,      // .flac, 16-bit
+    SMF_RENDER_VORBIS = 2,    // .ogg
+    SMF_RENDER_OPUS = 3,      // .opus (rendered at 48 kHz, the only rate Opus takes)
+};
+
+// The format path's extension names (ASCII case ignored), or SMF_RENDER_UNKNOWN, also for the
+// compressed ones in a build without libsndfile (Windows).
+SMF_API int smf_render_format(const char *path);
+
 // Transpose 0, every channel, no section, volume 100, gain -1, no rendering.
 SMF_API void smf_practice_init(smf_practice *practice);
 
