@@ -199,6 +199,44 @@ TEST(ChannelMask, AMutedChannelKeepsItsControllers)
     }
 }
 
+// ---- Volume --------------------------------------------------------------------------------------
+
+// Channel 1's volume 100 at the start and 40 at 500 ms, a note at 600 ms: every volume controller
+// sent is scaled, the chase's at a start position too, and none passes 127.
+TEST(Volume, ScalesEveryVolumeControllerSent)
+{
+    const struct {
+        int percent;
+        double start;
+        std::vector<heard> volumes;
+    } cases[] = {
+        {50, 0.0, {{0, 0xB0, 7, 50}, {500, 0xB0, 7, 20}}},
+        {200, 0.0, {{0, 0xB0, 7, 127}, {500, 0xB0, 7, 80}}},
+        {50, 0.55, {{0, 0xB0, 7, 20}}},
+        {0, 0.0, {{0, 0xB0, 7, 0}, {500, 0xB0, 7, 0}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.percent) + "% from " + std::to_string(c.start));
+        scripted_platform &p = scripted_reset(start_ms);
+        song s;
+        s.add(0, 0xB0, 7, 100).add(480, 0xB0, 7, 40).note(96, 60, 96).end();
+        smf_playback request = quiet_request();
+        request.start = c.start;
+        smf_practice practice;
+        smf_practice_init(&practice);
+        practice.volume = c.percent;
+        smf_player *player = scripted_player_with(&s.writer, &request, practice);
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(scripted_play_controlled(&s.writer, &request, player), SMF_PLAY_END_OF_TRACK);
+        smf_player_free(player);
+        std::vector<heard> volumes;
+        for (const heard &h : short_messages(p))
+            if (h.status == 0xB0 && h.data1 == 7)
+                volumes.push_back(h);
+        EXPECT_EQ(volumes, c.volumes);
+    }
+}
+
 // ---- An A-B section -----------------------------------------------------------------------------
 
 // Note i (key 40 + i) at i x 500 ms for 100 ms, i from 0 to 7, at 120 beats a minute; the
