@@ -236,7 +236,7 @@ int play_files(const smfplay_options &options, unsigned device_id)
             smf_close(song);
             continue;
         }
-        std::printf("%s\n", printable(path).c_str());
+        std::printf("%s\n", path == "-" ? "標準入力" : printable(path).c_str());
         smf_playback playback;
         smf_playback_init(&playback);
         playback.device_id = device_id;
