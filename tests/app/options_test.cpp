@@ -168,7 +168,7 @@ TEST(SmfplayOptions, PracticeValuesAndRefusals)
         {{"--ab", "1:00-1:30.5", "a.mid"}, OPTIONS_OK, 0, 0xFFFF, 60, 90.5},
         {{"--ab", "5-10", "--loop", "--count-in", "4", "--tempo-step", "0.25", "--tempo-max", "1", "a.mid"},
          OPTIONS_OK, 0, 0xFFFF, 5, 10},
-        {{"--render", "out.FLAC", "--gain", "10", "--volume", "200", "a.mid"}, OPTIONS_OK, 0, 0xFFFF, 0, 0},
+        {{"--render", "out.WAV", "--gain", "10", "--volume", "200", "a.mid"}, OPTIONS_OK, 0, 0xFFFF, 0, 0},
         {{"--transpose", "25", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
         {{"--transpose", "-25", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
         {{"--transpose", "1.5", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
