@@ -80,4 +80,13 @@ std::unique_ptr<device> open_device(const open_request &request, open_failure *f
     return nullptr;
 }
 
+bool render_format_built(int format)
+{
+#ifdef SMF_HAVE_SNDFILE
+    return format >= RENDER_WAV && format <= RENDER_OPUS;
+#else
+    return format == RENDER_WAV;
+#endif
+}
+
 }  // namespace smf

@@ -27,7 +27,20 @@ struct open_request {
     bool wav_real_time = false;     // render in real time instead, stamping messages as they come
     const char *soundfont = nullptr;  // device 0's soundfont; null: the first GM soundfont found
     double wav_limit = 0;             // seconds of sound a WAV rendering stops at; 0: none
+    int render_format = 0;            // RENDER_*: the format wav_path is written in
+    double gain = -1;                 // device 0's output gain (0 to 10); below 0: its own
 };
+
+// The formats a rendering is written in (the player's SMF_RENDER_* have the same values).
+enum render_format {
+    RENDER_WAV = 0,     // our own writer: RF64 past 4 GiB, pipes and appending
+    RENDER_FLAC = 1,    // the others through libsndfile, where the build has it
+    RENDER_VORBIS = 2,
+    RENDER_OPUS = 3,    // Opus takes 48 kHz only: device 0 renders at that rate for it
+};
+
+// Whether this build writes format.
+bool render_format_built(int format);
 
 // Why a device did not open (the player's SMF_DEVICE_* reasons have the same values).
 enum open_reason {

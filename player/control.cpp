@@ -29,14 +29,18 @@ smf_player *player_create(const smf_writer *writer, smf_playback *request)
     player->writer = writer;
     player->request = request;
     player->scale = scale_of(request ? request->tempo : 1.0);
+    smf_practice_init(&player->practice);
+    smf_section_init(&player->section);
     return player;
 }
 
 wanted take_wanted(smf_player *player)
 {
     std::lock_guard<std::mutex> hold(player->lock);
-    wanted want{player->pause, player->seek, player->seek_to, player->scale};
+    wanted want{player->pause, player->seek, player->seek_to, player->scale,
+                player->transpose, player->channel_mask, player->section_asked, player->section};
     player->seek = false;
+    player->section_asked = false;
     return want;
 }
 
@@ -100,6 +104,12 @@ control_outcome take_controls(session *s, int64_t ceiling)
                         call_progress(s, target);
                 }
                 want.scale = more.scale;
+                want.transpose = more.transpose;
+                want.channel_mask = more.channel_mask;
+                if (more.section_asked) {
+                    want.section_asked = true;
+                    want.section = more.section;
+                }
                 if (!more.pause)
                     break;
             }
@@ -114,6 +124,13 @@ control_outcome take_controls(session *s, int64_t ceiling)
             rescale(s->line, now, want.scale);
         if (!want.seek)
             restore_pedals(s);
+    }
+    change_transpose(s, want.transpose);
+    change_channel_mask(s, want.channel_mask);
+    if (want.section_asked) {
+        control_outcome taken = take_section(s, want.section, now);
+        if (taken != CONTROL_GO_ON && !want.seek)
+            return taken;
     }
     if (want.seek)
         return seek_to(s, seek_units(s, want.seek_to), now) == DELIVERY_ABORT ? CONTROL_STOPPED : CONTROL_MOVED;
@@ -142,6 +159,26 @@ int ask(smf_player *player, Change change)
 
 }  // namespace
 
+bool player_run(smf_player *player)
+{
+    try {
+        player->thread = std::thread([player] {
+            smf::play_song(player->writer, player->request, smf::system_setup(), player);
+        });
+    } catch (const std::system_error &) {
+        return false;
+    }
+    return true;
+}
+
+void practice_begin(smf_player *player, const smf_practice &practice)
+{
+    player->practice = practice;
+    player->transpose = practice.transpose;
+    player->channel_mask = static_cast<uint16_t>(practice.channel_mask & 0xFFFF);
+    player->section = practice.section;
+}
+
 }  // namespace smf
 
 smf_player *smf_player_start(const smf_writer *writer, smf_playback *request)
@@ -151,11 +188,7 @@ smf_player *smf_player_start(const smf_writer *writer, smf_playback *request)
     smf_player *player = smf::player_create(writer, request);
     if (!player)
         return nullptr;
-    try {
-        player->thread = std::thread([player] {
-            smf::play_song(player->writer, player->request, smf::system_setup(), player);
-        });
-    } catch (const std::system_error &) {
+    if (!smf::player_run(player)) {
         delete player;
         return nullptr;
     }
@@ -234,6 +267,52 @@ int smf_player_set_tempo(smf_player *player, double scale)
     if (player && !(scale >= 0.25 && scale <= 4.0))
         return SMF_CONTROL_OUT_OF_RANGE;
     return smf::ask(player, [scale](smf_player &p) { p.scale = smf::scale_of(scale); });
+}
+
+int smf_player_set_transpose(smf_player *player, int semitones)
+{
+    if (player && (semitones < -24 || semitones > 24))
+        return SMF_CONTROL_OUT_OF_RANGE;
+    return smf::ask(player, [semitones](smf_player &p) { p.transpose = semitones; });
+}
+
+int smf_player_set_channel_mask(smf_player *player, unsigned mask)
+{
+    return smf::ask(player, [mask](smf_player &p) { p.channel_mask = static_cast<uint16_t>(mask & 0xFFFF); });
+}
+
+int smf_player_set_section(smf_player *player, const smf_section *section)
+{
+    smf_section none;
+    smf_section_init(&none);
+    const smf_section wanted = section ? *section : none;
+    if (player && !smf::section_valid(wanted))
+        return SMF_CONTROL_OUT_OF_RANGE;
+    return smf::ask(player, [wanted](smf_player &p) {
+        p.section_asked = true;
+        p.section = wanted;
+    });
+}
+
+smf_player *smf_player_start_with(const smf_writer *writer, smf_playback *request, const smf_practice *practice)
+{
+    if (!writer || !request)
+        return nullptr;
+    smf_practice chosen;
+    smf_practice_init(&chosen);
+    if (practice)
+        chosen = *practice;
+    if (!smf::practice_valid(chosen))
+        return nullptr;
+    smf_player *player = smf::player_create(writer, request);
+    if (!player)
+        return nullptr;
+    smf::practice_begin(player, chosen);
+    if (!smf::player_run(player)) {
+        delete player;
+        return nullptr;
+    }
+    return player;
 }
 
 double smf_player_tempo(smf_player *player)

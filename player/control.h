@@ -37,6 +37,11 @@ struct smf_player {
     bool seek = false;                // a move not yet made
     double seek_to = 0.0;
     int32_t scale = smf::scale_one;
+    int transpose = 0;
+    uint16_t channel_mask = 0xFFFF;
+    bool section_asked = false;       // a section set or cleared, not yet taken up
+    smf_section section{};            // b <= a: none
+    smf_practice practice{};          // what smf_player_start_with began with
     // Shown by the playing thread.
     smf::position_view view;
     bool ended = false;
@@ -62,7 +67,16 @@ struct wanted {
     bool seek;
     double seek_to;
     int32_t scale;
+    int transpose;
+    uint16_t channel_mask;
+    bool section_asked;
+    smf_section section;
 };
+// Starts the playing thread of a player made by player_create; false when none could start.
+bool player_run(smf_player *player);
+// A player's practice values before it plays (practice checked by practice_valid).
+void practice_begin(smf_player *player, const smf_practice &practice);
+
 // What is wanted now; a seek is taken (made once).
 wanted take_wanted(smf_player *player);
 void show_view(smf_player *player, const position_view &view);

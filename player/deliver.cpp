@@ -88,6 +88,13 @@ delivery_outcome send_sysex(session *state, const smf_event *event)
 
 bool send_channel(session *state, const uint8_t *bytes, uint32_t length, uint32_t due_ms)
 {
+    uint8_t volume[3];
+    if (length == 3 && (bytes[0] & 0xF0) == 0xB0 && bytes[1] == 7 && state->practice.volume != 100) {
+        volume[0] = bytes[0];
+        volume[1] = 7;
+        volume[2] = scaled_volume(state, bytes[2]);
+        bytes = volume;
+    }
     int sent = state->out->send(bytes, length, due_ms, MESSAGE_SHORT);
     if (bytes[0] >= 0x80) {
         note_sent(state, packed_short(bytes, length));
@@ -111,7 +118,9 @@ delivery_outcome deliver_event(session *state, const smf_event *event)
     if (status == 0xFF)
         return follow_meta(state, event);
     if (status < 0xF0) {
-        const uint8_t bytes[3] = {status, event->data1, event->data2};
+        uint8_t bytes[3] = {status, event->data1, event->data2};
+        if (!practice_filter(state, bytes, 3))
+            return DELIVERY_NEXT;
         return send_channel(state, bytes, 3, state->due_ms) ? DELIVERY_NEXT : DELIVERY_ABORT;
     }
     if (status == 0xF0 || status == 0xF7)

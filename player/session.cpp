@@ -15,12 +15,12 @@
 
 namespace smf {
 
-namespace {
-
 bool loops_again(const session *s)
 {
     return !s->song.loop.empty && (s->passes == 0 || s->pass < s->passes);
 }
+
+namespace {
 
 // A marked loop's end, reached while the loop repeats.
 bool at_loop_end(const session *s, int64_t units)
@@ -137,7 +137,10 @@ pass_outcome next_pass(session *s, int64_t end, bool exact)
     }
     s->line.anchor_song = start;
     s->pinned = exact;
-    return move_to(s, start) == DELIVERY_ABORT ? PASS_ABORT : PASS_NEXT;
+    pass_tempo(s);
+    if (move_to(s, start) == DELIVERY_ABORT || !count_in(s))
+        return PASS_ABORT;
+    return PASS_NEXT;
 }
 
 delivery_outcome stopped(session *s)
@@ -177,9 +180,10 @@ delivery_outcome play_events(session *s)
         bool shown = s->units >= s->target;
         int64_t shown_at = s->units;
         bool loop_end = at_loop_end(s, timed.at);
+        bool section_over = past_section(s, timed.at);
         // Due at its time. The first one after a move waits only for the part of its gap that lies
         // after the move's point.
-        int64_t due_units = loop_end ? s->song.loop.end : timed.at;
+        int64_t due_units = loop_end || section_over ? s->song.loop.end : timed.at;
         int64_t gap_units = due_units - (s->from_target ? s->target : s->units);
         uint32_t due = due_of(s->line, due_units);
         double gap_ms = static_cast<double>(to_clock(gap_units > 0 ? gap_units : 0, s->line.scale)) / units_per_ms;
@@ -218,6 +222,12 @@ delivery_outcome play_events(session *s)
         s->pinned = false;
         s->short_pass = false;
         s->due_ms = due;
+        if (section_over) {  // the section's last pass ends at B
+            s->units = s->song.loop.end;
+            s->display.due = true;
+            s->display.at = s->units;
+            break;
+        }
         if (loop_end) {
             if (next_pass(s, s->song.loop.end, true) == PASS_ABORT)
                 return stopped(s);
@@ -296,6 +306,15 @@ int play(session *s, const smf_writer *writer, smf_playback *request, const play
     wanted.wav_append = request->wav_append != 0;
     wanted.soundfont = request->soundfont;
     wanted.wav_limit = request->wav_limit > 0.0 ? request->wav_limit : 24.0 * 60 * 60;
+    if (s->control) {
+        const smf_practice &practice = s->control->practice;  // written before the thread began
+        wanted.gain = practice.gain;
+        if (!(wanted.wav_path && wanted.wav_path[0]) && practice.render_path && practice.render_path[0]) {
+            wanted.wav_path = practice.render_path;
+            wanted.render_format = smf_render_format(practice.render_path);
+            wanted.wav_append = false;
+        }
+    }
     open_failure failure;
     std::unique_ptr<device> opened;
     try {
@@ -315,16 +334,32 @@ int play(session *s, const smf_writer *writer, smf_playback *request, const play
     // Real-time scheduling only while playing: the device's own threads, started when it opened,
     // keep theirs.
     s->timing->realtime_begins();
+    smf_section section;
+    smf_section_init(&section);
     if (s->control) {
         std::lock_guard<std::mutex> hold(s->control->lock);
         s->line.scale = s->control->scale;
+        s->practice.transpose = s->control->transpose;
+        s->practice.channel_mask = s->control->channel_mask;
+        s->practice.volume = s->control->practice.volume;
+        if (s->control->section_asked)
+            section = s->control->section;
+        s->control->section_asked = false;
         // Other threads read the system's clock for the position; a rendering's is its own.
         s->control->view.timing = s->timing == setup.timing ? setup.timing : nullptr;
     } else {
         s->line.scale = scale_of(request->tempo);
     }
     // The song's start is the clock's reading right before the reset, as it always was.
-    const int64_t target = units_of(request->start);
+    int64_t target = units_of(request->start);
+    bool counted = false;
+    if (section.b > section.a) {
+        section_begin(s, section);
+        int64_t end = s->song.loop.end >= 0 ? s->song.loop.end : s->song.end;
+        counted = !(target >= s->song.loop.start && target < end);
+        if (counted)
+            target = s->song.loop.start;
+    }
     anchor_at(s->line, s->timing->now_ms(), target);
     s->due_ms = s->line.anchor_ms;
     s->out->silence();
@@ -334,7 +369,8 @@ int play(session *s, const smf_writer *writer, smf_playback *request, const play
         receiver_clear(&s->sent);
     s->next_mark = (target + progress_step - 1) / progress_step * progress_step;
 
-    bool to_the_end = place(s, target) != DELIVERY_ABORT && play_events(s) == DELIVERY_END_OF_TRACK;
+    bool to_the_end = place(s, target) != DELIVERY_ABORT && (!counted || count_in(s)) &&
+                      play_events(s) == DELIVERY_END_OF_TRACK;
     show_view(s, s->units, s->units);
     // At the end of the song the last notes ring out; a stop or an error silences at once.
     if (to_the_end) {

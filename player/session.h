@@ -43,6 +43,21 @@ struct pending_display {
     int64_t at = 0;
 };
 
+// What a musician practising asked of the playback (practice.cpp).
+struct practice_state {
+    int transpose = 0;
+    uint16_t channel_mask = 0xFFFF;
+    int volume = 100;            // percent, applied to every volume controller sent
+    bool section = false;        // an A-B section replaces the song's loop and passes
+    int count_in = 0;
+    int64_t beat = 0;            // song time of a count-in beat: the time signature's at A
+    int32_t base_scale = scale_one;  // the first pass's tempo scale
+    int32_t step = 0;            // added a pass
+    int32_t max_scale = 4 * scale_one;
+    loop_marks song_loop;        // the song's own loop and passes, back when the section ends
+    int song_passes = 1;
+};
+
 struct session {
     // What it plays on.
     device *out = nullptr;
@@ -75,6 +90,7 @@ struct session {
     bool replanned = false;      // the map moved: the next wait is measured on the clock
     bool short_pass = false;     // a loop's pass stretched to its shortest: slept, not polled
     int pass = 1;
+    practice_state practice;
     int ending = SMF_PLAY_END_OF_TRACK;  // SMF_PLAY_* once playback ends early
 
     // What the device has been sent: its receiver state, the notes it sounds, the pedals.
@@ -159,7 +175,34 @@ bool asked(const session *s);
 // a seek. ceiling: the song time of the event being waited for, which the position does not pass.
 control_outcome take_controls(session *s, int64_t ceiling);
 
+// ---- practice.cpp
+// Whether a section's or a practice's values lie in their ranges.
+bool section_valid(const smf_section &section);
+bool practice_valid(const smf_practice &practice);
+// A channel message about to be sent, as transpose and channel mask make it (bytes changed in
+// place); false: it is not sent.
+bool practice_filter(const session *s, uint8_t *bytes, uint32_t length);
+// A volume controller's value as the practice's volume scales it.
+uint8_t scaled_volume(const session *s, uint8_t value);
+// Transpose and mask from now on: the notes they would leave hanging are ended first.
+void change_transpose(session *s, int semitones);
+void change_channel_mask(session *s, uint16_t mask);
+// A section set (b > a) or cleared; moves to its start when the position lies outside it.
+// CONTROL_MOVED unless stopped: the event waited for is looked at again.
+control_outcome take_section(session *s, const smf_section &section, uint32_t now);
+// Puts a section in place of the song's loop (no move).
+void section_begin(session *s, const smf_section &section);
+// At the start of a pass of the section: its tempo scale, set from the loop's start on.
+void pass_tempo(session *s);
+// The count-in before a pass that starts at the section's start, the session placed there: the
+// clock map is put off by its length. Stopped: false.
+bool count_in(session *s);
+// The section's last pass has reached its end.
+bool past_section(const session *s, int64_t at);
+
 // ---- session.cpp
+// The song's loop (or the section) plays again after this pass.
+bool loops_again(const session *s);
 // Moves to song time target (no further than the song's end): the sounding notes end, the
 // device gets the song's state there (the chase), and the first event at or after it waits its own
 // time minus target. now: the clock's reading, where the song time target is put.

@@ -231,6 +231,78 @@ SMF_API double smf_player_tempo(smf_player *player);
 // restart. After the end, where the playback ended. 0 for a null player.
 SMF_API double smf_player_position(smf_player *player);
 
+// ---- Practice: transpose, mute, an A-B section --------------------------------------------
+
+// Shifts every channel's notes but the percussion channel's (10) by semitones (-24 to 24) from
+// now on: the notes sounding are ended first, so none hangs; a note moved outside 0 to 127 is not
+// sent, nor its note-off. Key pressure follows its note. SMF_CONTROL_OUT_OF_RANGE outside -24..24.
+SMF_API int smf_player_set_transpose(smf_player *player, int semitones);
+
+// Which channels sound from now on: bit c for channel c + 1 (0xFFFF: all; the bits above 15 are
+// passed over). A muted channel's notes (and key pressure) are not sent, the notes it sounds
+// are ended at once; its controllers, programs and bends still go, so that it sounds right as
+// soon as it is unmuted.
+SMF_API int smf_player_set_channel_mask(smf_player *player, unsigned mask);
+
+// A section of the song played pass after pass, as a musician practises it.
+typedef struct smf_section {
+    double a, b;        // seconds into the song; b > a (b past the song's end: its end)
+    int passes;         // how many times the section is played, 1 to 100000; 0: until stopped
+    int count_in;       // clicks before each pass (channel 10, key 37, side stick), 0 to 32: one a
+                        // beat of the time signature in effect at a, at the tempo there and the
+                        // pass's tempo scale
+    double tempo_step;  // added to the tempo scale at each pass after the first (0 to 4)...
+    double tempo_max;   // ...as long as the scale stays at or below this (0.25 to 4)
+} smf_section;
+
+// No section (a = b = 0), one pass, no count-in, no step, maximum 4.
+SMF_API void smf_section_init(smf_section *section);
+
+// Plays section from now on in place of the song's own loop and passes: from a (at once, unless
+// the position is already between a and b: then from there), to b, again from a, each pass
+// preceded by its count-in and played at the tempo scale in effect when it was set plus one step
+// a pass (up to the maximum; smf_player_tempo shows it); after the last pass the playback ends
+// at b. A null section or one with b <= a clears it: the song plays on from where it is with its
+// own loop and the request's loops. SMF_CONTROL_OUT_OF_RANGE for a value outside its range.
+SMF_API int smf_player_set_section(smf_player *player, const smf_section *section);
+
+// What a playback started with smf_player_start_with does beyond its smf_playback (a record of
+// its own, so that smf_playback keeps its layout).
+typedef struct smf_practice {
+    int transpose;          // as smf_player_set_transpose; 0
+    unsigned channel_mask;  // as smf_player_set_channel_mask; 0xFFFF
+    smf_section section;    // as smf_player_set_section; none
+    int volume;             // percent, 0 to 200: every volume controller (7) sent, the chase's and
+                            // a reset's too, is scaled by it (at most 127); 100
+    double gain;            // device 0's output gain, 0 to 10; below 0: the synthesizer's own (-1)
+    // Device 0 only: renders into this file as wav_path does, in the format its extension names
+    // (.wav, .flac, .ogg Vorbis, .opus; ASCII case ignored) where the build has libsndfile.
+    // Null or empty: none. wav_path, when set too, wins.
+    const char *render_path;
+} smf_practice;
+
+// The formats a rendering is written in, from its path's extension.
+enum {
+    SMF_RENDER_UNKNOWN = -1,  // no extension this build writes
+    SMF_RENDER_WAV = 0,       // .wav, as wav_path writes it
+    SMF_RENDER_FLAC = 1,      // .flac, 16-bit
+    SMF_RENDER_VORBIS = 2,    // .ogg
+    SMF_RENDER_OPUS = 3,      // .opus (rendered at 48 kHz, the only rate Opus takes)
+};
+
+// The format path's extension names (ASCII case ignored), or SMF_RENDER_UNKNOWN, also for the
+// compressed ones in a build without libsndfile (Windows).
+SMF_API int smf_render_format(const char *path);
+
+// Transpose 0, every channel, no section, volume 100, gain -1, no rendering.
+SMF_API void smf_practice_init(smf_practice *practice);
+
+// smf_player_start with practice's values in effect from the first event (practice is copied;
+// render_path must stay until the playback ends). Null as smf_player_start, and for a practice
+// with a value outside its range.
+SMF_API smf_player *smf_player_start_with(const smf_writer *writer, smf_playback *request,
+                                          const smf_practice *practice);
+
 // From now on Ctrl+C, SIGTERM, SIGHUP and SIGQUIT (on Windows, Ctrl+C and Ctrl+Break) no longer
 // end the program at once: every playback is silenced and returns SMF_PLAY_STOPPED, so the
 // program can still close its song file; a later one, 2 s after the first, ends it at once. The program's
@@ -284,8 +356,11 @@ SMF_API int smf_device_find(const smf_device_list *list, const char *wanted, uns
 // may be called from any thread; the other fields are read when smf_play_with or
 // smf_player_start begins. Every smf_player_* function may be called from any thread, several
 // at once, until smf_player_free (the progress, text and report callbacks included, except
-// smf_player_wait and smf_player_free, which would wait for themselves). smf_song_length only
-// reads the list; the result texts may be read from any thread. The device
+// smf_player_wait and smf_player_free, which would wait for themselves): the practice controls
+// (transpose, channel mask, section) too, each taken up by the playing thread at once, between
+// two events or during a wait, as a tempo change is. smf_section_init and smf_practice_init only
+// write their record. smf_song_length and smf_song_loop only read the list; the result texts may
+// be read from any thread. The device
 // list functions may be called from any thread; a list is read-only. smf_catch_interrupts,
 // smf_release_interrupts and smf_finish_interrupt change the process's signal handling: call
 // them from one thread, not while another thread plays. A writer's list must not change while it

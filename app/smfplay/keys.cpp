@@ -1,5 +1,20 @@
 #include "keys.h"
 
+key practice_key(int c)
+{
+    if (c >= '1' && c <= '9')
+        return static_cast<key>(KEY_MUTE_1 + (c - '1'));
+    switch (c) {
+    case '0': return KEY_MUTE_10;
+    case 't': return KEY_TRANSPOSE_DOWN;
+    case 'T': return KEY_TRANSPOSE_UP;
+    case 'a': case 'A': return KEY_SET_A;
+    case 'b': case 'B': return KEY_SET_B;
+    case 'c': case 'C': return KEY_CLEAR_AB;
+    default: return KEY_NONE;
+    }
+}
+
 #ifdef _WIN32
 
 #include <conio.h>
@@ -37,7 +52,7 @@ key read_key(int ms)
             case '-': case '_': return KEY_SLOWER;
             case 'n': case 'N': return KEY_NEXT;
             case 'q': case 'Q': return KEY_QUIT;
-            default: return KEY_NONE;
+            default: return practice_key(c);
             }
         }
         if (waited >= ms)
@@ -220,7 +235,7 @@ key read_key(int ms)
     case '-': case '_': return KEY_SLOWER;
     case 'n': case 'N': return KEY_NEXT;
     case 'q': case 'Q': return KEY_QUIT;
-    default: return KEY_NONE;
+    default: return practice_key(c);
     }
 }
 

@@ -16,7 +16,17 @@ enum key {
     KEY_NEXT,     // n
     KEY_QUIT,     // q
     KEY_SUSPEND,  // Ctrl+Z (SIGTSTP): the caller silences the playback, then calls keys_suspend
+    KEY_TRANSPOSE_DOWN,  // t
+    KEY_TRANSPOSE_UP,    // T
+    KEY_SET_A,           // a
+    KEY_SET_B,           // b
+    KEY_CLEAR_AB,        // c
+    KEY_MUTE_1,          // 1 to 9: channels 1 to 9 (KEY_MUTE_1 + channel - 1)...
+    KEY_MUTE_10 = KEY_MUTE_1 + 9,  // ...and 0: channel 10
 };
+
+// The practice keys (letters and digits); KEY_NONE for any other byte.
+key practice_key(int c);
 
 // Takes Ctrl+Z over (POSIX) and starts reading keys when standard input is a terminal (a console
 // on Windows): true then, false otherwise. Call it after smf_catch_interrupts: its own handlers

@@ -1,11 +1,15 @@
 // smfplay: plays Standard MIDI Files in order on a MIDI output device, or renders them with the
 // built-in synthesizer into a WAV file.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -24,19 +28,27 @@ namespace {
 
 constexpr int exit_failed = 1;
 
+// The file the sound is written into (--wav or --render), or "".
+const std::string &output_of(const smfplay_options &options)
+{
+    return options.wav.empty() ? options.render : options.wav;
+}
+
 // True when the WAV file would be written over one of the files to play (the same file, whatever
 // its name): the user's song would be lost.
 bool output_is_an_input(const smfplay_options &options)
 {
     struct stat output;
-    if (options.wav.empty() || stat(options.wav.c_str(), &output) != 0)
+    const std::string &written = output_of(options);
+    if (written.empty() || stat(written.c_str(), &output) != 0)
         return false;
     for (const std::string &path : options.files) {
         struct stat input;
         if (stat(path.c_str(), &input) == 0 && input.st_dev == output.st_dev && input.st_ino == output.st_ino) {
-            std::fprintf(stderr, _("smfplay: --wav の出力先 %s は再生するファイル %s と同じファイルです。"
+            std::fprintf(stderr, _("smfplay: %s の出力先 %s は再生するファイル %s と同じファイルです。"
                                  "上書きしないため終了します。\n"),
-                         printable(options.wav).c_str(), printable(path).c_str());
+                         options.wav.empty() ? "--render" : "--wav", printable(written).c_str(),
+                         printable(path).c_str());
             return true;
         }
     }
@@ -48,13 +60,15 @@ bool output_is_an_input(const smfplay_options &options)
 bool output_is_the_soundfont(const smfplay_options &options)
 {
     struct stat output, soundfont;
-    if (options.wav.empty() || options.soundfont.empty() || stat(options.wav.c_str(), &output) != 0 ||
+    const std::string &written = output_of(options);
+    if (written.empty() || options.soundfont.empty() || stat(written.c_str(), &output) != 0 ||
         stat(options.soundfont.c_str(), &soundfont) != 0 || output.st_dev != soundfont.st_dev ||
         output.st_ino != soundfont.st_ino)
         return false;
-    std::fprintf(stderr, _("smfplay: --wav の出力先 %s はサウンドフォント %s と同じファイルです。"
-                           "上書きしないため終了します。\n"),
-                 printable(options.wav).c_str(), printable(options.soundfont).c_str());
+    std::fprintf(stderr, _("smfplay: %s の出力先 %s はサウンドフォント %s と同じファイルです。"
+                         "上書きしないため終了します。\n"),
+                 options.wav.empty() ? "--render" : "--wav", printable(written).c_str(),
+                 printable(options.soundfont).c_str());
     return true;
 }
 
@@ -112,6 +126,67 @@ void explain_device_failure(const smf_playback *playback)
         std::fprintf(stderr, "(%s)\n", printable(playback->device_detail).c_str());
 }
 
+// The song in standard input, read whole (binary on Windows); null with message set when it
+// cannot be read or is no song.
+smf_writer *load_standard_input(char *message, size_t size)
+{
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+    std::vector<uint8_t> bytes;
+    try {
+        uint8_t piece[65536];
+        for (size_t n; (n = std::fread(piece, 1, sizeof piece, stdin)) > 0;)
+            bytes.insert(bytes.end(), piece, piece + n);
+    } catch (const std::bad_alloc &) {
+        std::snprintf(message, size, "%s", _("標準入力: 曲が大きすぎてメモリに読み込めません"));
+        return nullptr;
+    }
+    if (std::ferror(stdin)) {
+        std::snprintf(message, size, "%s", _("標準入力: 読み込めません"));
+        return nullptr;
+    }
+    return smf_song_load_bytes(bytes.data(), bytes.size(), _("標準入力"), message, size);
+}
+
+// What a playback of file i practises: the options' transpose, channels and volume; the section
+// --ab names (first file), or, for a count-in or a rising tempo without one, the whole song.
+smf_practice practice_of(const smfplay_options &options, size_t i, double length)
+{
+    smf_practice practice;
+    smf_practice_init(&practice);
+    practice.transpose = options.transpose;
+    practice.channel_mask = options.channel_mask;
+    practice.volume = options.volume;
+    practice.gain = options.gain;
+    practice.render_path = options.render.empty() ? nullptr : options.render.c_str();
+    smf_section &section = practice.section;
+    if (options.ab && i == 0) {
+        section.a = options.ab_a;
+        section.b = options.ab_b;
+    } else if ((options.count_in > 0 || options.tempo_step > 0) && length > 0) {
+        section.b = length;
+    }
+    section.passes = options.loops;
+    section.count_in = options.count_in;
+    section.tempo_step = options.tempo_step;
+    section.tempo_max = options.tempo_max;
+    return practice;
+}
+
+// The seconds of sound a section's passes take (count-ins aside), each at its tempo.
+double section_seconds(const smf_section &section, double tempo, double length)
+{
+    double b = section.b < length ? section.b : length;
+    double seconds = 0;
+    for (int pass = 0; pass < section.passes && b > section.a; ++pass) {
+        double scale = tempo + section.tempo_step * pass;
+        scale = scale > section.tempo_max ? (section.tempo_max > tempo ? section.tempo_max : tempo) : scale;
+        seconds += (b - section.a) / scale;
+    }
+    return seconds;
+}
+
 // Plays the files in order; the exit status (interrupts aside).
 int play_files(const smfplay_options &options, unsigned device_id)
 {
@@ -120,7 +195,8 @@ int play_files(const smfplay_options &options, unsigned device_id)
     for (size_t i = 0; i < options.files.size() && !smf_interrupted(); ++i) {
         const std::string &path = options.files[i];
         char message[1024];
-        smf_writer *song = smf_song_load(path.c_str(), message, sizeof message);
+        smf_writer *song = path == "-" ? load_standard_input(message, sizeof message)
+                                       : smf_song_load(path.c_str(), message, sizeof message);
         if (!song || message[0]) {  // refused, or loaded with a warning
             std::fflush(stdout);
             std::fprintf(stderr, "%s\n", printable(message).c_str());
@@ -132,8 +208,11 @@ int play_files(const smfplay_options &options, unsigned device_id)
         // A rendering of days would fill the disk: refused before it starts. What is rendered is
         // the song at the tempo asked, its loop played as many times as asked.
         const double length = smf_song_length(song, nullptr);
-        const double sound = rendered_seconds(song, options.tempo, options.loops);
-        if (!options.wav.empty() && sound > options.wav_limit) {
+        const smf_practice practice = practice_of(options, i, length);
+        const double sound = practice.section.b > practice.section.a
+                                 ? section_seconds(practice.section, options.tempo, length)
+                                 : rendered_seconds(song, options.tempo, options.loops);
+        if (!output_of(options).empty() && sound > options.wav_limit) {
             std::fflush(stdout);
             std::fprintf(stderr, _("%s: 書き出す音の長さ %s が WAV 書き出しの上限 %s を超えるため書き出しません"
                                  "(--wav-limit で上限を変えられます)\n"),
@@ -150,7 +229,7 @@ int play_files(const smfplay_options &options, unsigned device_id)
             smf_close(song);
             continue;
         }
-        std::printf("%s\n", printable(path).c_str());
+        std::printf("%s\n", path == "-" ? _("標準入力") : printable(path).c_str());
         smf_playback playback;
         smf_playback_init(&playback);
         playback.device_id = device_id;
@@ -163,7 +242,7 @@ int play_files(const smfplay_options &options, unsigned device_id)
         playback.soundfont = options.soundfont.empty() ? nullptr : options.soundfont.c_str();
         playback.wav_limit = options.wav_limit;
         song_choice choice;
-        int ended = play_on_screen(song, &playback, options, &choice);
+        int ended = play_on_screen(song, &playback, options, practice, &choice);
         rendered_any = rendered_any || ended != SMF_PLAY_NO_DEVICE;
         smf_close(song);
         std::fflush(stdout);

@@ -19,6 +19,16 @@ struct smfplay_options {
     int loops = 1;                   // --loop: times each song is played; 0: until stopped
     bool lyrics = false;             // --lyrics: lyric and text events printed as they are played
     std::string text_encoding;       // --text-encoding: the songs' texts' encoding; empty: guessed
+    int transpose = 0;               // --transpose: semitones, -24 to 24
+    unsigned channel_mask = 0xFFFF;  // --mute, --solo: bit c for channel c + 1 sounding
+    bool ab = false;                 // --ab: a section of the first file, from ab_a to ab_b seconds
+    double ab_a = 0.0, ab_b = 0.0;
+    int count_in = 0;                // --count-in: clicks before each pass, 0 to 32
+    double tempo_step = 0.0;         // --tempo-step: added to the tempo scale a pass, 0 to 4
+    double tempo_max = 4.0;          // --tempo-max: the scale the steps stop at, 0.25 to 4
+    double gain = -1.0;              // --gain: device 0's gain, 0 to 10; below 0: its own
+    int volume = 100;                // --volume: percent of every volume controller, 0 to 200
+    std::string render;              // --render: device 0 into a file of the extension's format
 };
 
 enum {
@@ -33,6 +43,10 @@ int parse_options(const std::vector<std::string> &arguments, smfplay_options *op
 // digits before any decimal point in every part after the first. False for anything else, a
 // negative one included.
 bool parse_start(const std::string &text, double *seconds);
+
+// A list of MIDI channels: numbers 1 to 16 and ranges ("1-4"), separated by commas; bit c of
+// *mask for channel c + 1. False for anything else (channel 0 or 17, an empty item, 4-1).
+bool parse_channels(const std::string &text, unsigned *mask);
 
 // A device number: decimal digits only.
 bool parse_device_number(const std::string &text, unsigned *number);

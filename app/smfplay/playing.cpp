@@ -75,7 +75,20 @@ struct screen {
     bool line_open = false; // into a pipe: part of a lyric line written, its end not yet
     bool blank_line = true; // the last line put out was empty (or none was)
     std::set<std::string> headers;  // a karaoke file's @ headers already shown
+    // Practice, as the keys left it.
+    smf_practice practice{};
+    double mark_a = -1.0;   // a, before b is set; below 0: none
 };
+
+// The channels muted, for the position line: "1,3,10".
+std::string muted_text(unsigned mask)
+{
+    std::string text;
+    for (int channel = 0; channel < 16; ++channel)
+        if (!(mask >> channel & 1))
+            text += (text.empty() ? "" : ",") + std::to_string(channel + 1);
+    return text;
+}
 
 // A lyric line longer than this goes on a line of its own, above the position line, so that the
 // two never pass the terminal's width and wrap (then \r could not find the line's start).
@@ -94,6 +107,17 @@ std::string position_line(const screen &s)
         std::snprintf(tempo, sizeof tempo, _(" テンポ %.2f倍"), s.tempo);
         line += tempo;
     }
+    if (s.practice.transpose != 0) {
+        char shift[32];
+        std::snprintf(shift, sizeof shift, _(" 移調 %+d"), s.practice.transpose);
+        line += shift;
+    }
+    if ((s.practice.channel_mask & 0xFFFF) != 0xFFFF)
+        line += _(" 消音 ") + muted_text(s.practice.channel_mask);
+    if (s.practice.section.b > s.practice.section.a)
+        line += " A-B " + clock_text(s.practice.section.a) + "-" + clock_text(s.practice.section.b);
+    else if (s.mark_a >= 0)
+        line += " A " + clock_text(s.mark_a);
     if (s.paused)
         line += _(" 一時停止中");
     if (!s.lyric.empty())
@@ -285,6 +309,39 @@ bool take_key(key pressed, smf_player *player, screen &s, song_choice *choice)
         redraw(s);
         return true;
     }
+    case KEY_TRANSPOSE_DOWN:
+    case KEY_TRANSPOSE_UP: {
+        std::lock_guard<std::mutex> hold(s.lock);
+        int shift = s.practice.transpose + (pressed == KEY_TRANSPOSE_UP ? 1 : -1);
+        if (shift >= -24 && shift <= 24 && smf_player_set_transpose(player, shift) == SMF_CONTROL_OK)
+            s.practice.transpose = shift;
+        redraw(s);
+        return true;
+    }
+    case KEY_SET_A:
+    case KEY_SET_B:
+    case KEY_CLEAR_AB: {
+        double at = smf_player_position(player);
+        std::lock_guard<std::mutex> hold(s.lock);
+        smf_section &section = s.practice.section;
+        if (pressed == KEY_CLEAR_AB) {
+            s.mark_a = -1.0;
+            section.a = section.b = 0.0;
+        } else if (pressed == KEY_SET_A) {
+            s.mark_a = at;
+            section.a = section.b = 0.0;  // the section waits for its new B
+        } else {
+            double a = s.mark_a >= 0 ? s.mark_a : section.b > section.a ? section.a : -1.0;
+            if (a < 0 || at <= a)
+                return true;  // no A before this point: nothing to loop yet
+            section.a = a;
+            section.b = at;
+            s.mark_a = -1.0;
+        }
+        smf_player_set_section(player, &section);
+        redraw(s);
+        return true;
+    }
     case KEY_NEXT:
     case KEY_QUIT:
         *choice = pressed == KEY_NEXT ? CHOICE_NEXT : CHOICE_QUIT;
@@ -292,6 +349,15 @@ bool take_key(key pressed, smf_player *player, screen &s, song_choice *choice)
         return false;
     case KEY_NONE:
     case KEY_SUSPEND:
+        break;
+    default:
+        if (pressed >= KEY_MUTE_1 && pressed <= KEY_MUTE_10) {
+            std::lock_guard<std::mutex> hold(s.lock);
+            unsigned mask = s.practice.channel_mask ^ (1u << (pressed - KEY_MUTE_1));
+            if (smf_player_set_channel_mask(player, mask) == SMF_CONTROL_OK)
+                s.practice.channel_mask = mask;
+            redraw(s);
+        }
         break;
     }
     return true;
@@ -326,11 +392,13 @@ bool suspend(const smf_writer *song, smf_playback *request, screen &s, smf_playe
     request->stop = 0;
     request->start = at;
     request->reset_state = 1;  // a new session: what the device holds is not known to it
+    smf_practice practice;
     {
         std::lock_guard<std::mutex> hold(s.lock);
         request->tempo = s.tempo;
+        practice = s.practice;
     }
-    *player = smf_player_start(song, request);
+    *player = smf_player_start_with(song, request, &practice);
     if (!*player)
         return false;
     if (s.paused)
@@ -341,13 +409,14 @@ bool suspend(const smf_writer *song, smf_playback *request, screen &s, smf_playe
 }  // namespace
 
 int play_on_screen(const smf_writer *song, smf_playback *request, const smfplay_options &options,
-                   song_choice *choice)
+                   const smf_practice &practice, song_choice *choice)
 {
     *choice = CHOICE_GO_ON;
     screen s;
     s.terminal = output_is_terminal();
     s.length = smf_song_length(song, nullptr);
     s.tempo = options.tempo;
+    s.practice = practice;
     std::vector<std::string> texts;
     s.lyric_type = options.lyrics ? lyric_type_of(song, &texts) : 0;
     s.decoder.forced = options.text_encoding;
@@ -367,7 +436,7 @@ int play_on_screen(const smf_writer *song, smf_playback *request, const smfplay_
         request->text = on_text;
         request->text_context = &s;
     }
-    smf_player *player = smf_player_start(song, request);
+    smf_player *player = smf_player_start_with(song, request, &practice);
     if (!player)
         return smf_play_with(song, request);
     for (bool going = true; going && !smf_player_ended(player, nullptr);) {
@@ -375,6 +444,13 @@ int play_on_screen(const smf_writer *song, smf_playback *request, const smfplay_
         if (pressed == KEY_SUSPEND && !suspend(song, request, s, &player))
             break;
         going = take_key(pressed, player, s, choice);
+        // A section's passes raise the tempo themselves: the line shows the one in effect.
+        double tempo = smf_player_tempo(player);
+        std::lock_guard<std::mutex> hold(s.lock);
+        if (tempo != s.tempo) {
+            s.tempo = tempo;
+            redraw(s);
+        }
     }
     int ending = player ? smf_player_wait(player) : SMF_PLAY_NO_DEVICE;
     smf_player_free(player);

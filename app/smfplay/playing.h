@@ -18,7 +18,9 @@ enum song_choice {
 // Plays song as smf_play_with does (request filled in for it), with the options' tempo, loops
 // and lyrics, on a thread of its own while this one takes the keys and Ctrl+Z (keys_begin must
 // have been called). Returns how it ended (SMF_PLAY_*).
+// practice: the transpose, channels and section it starts with (smf_player_start_with); the keys
+// change them while it plays.
 int play_on_screen(const smf_writer *song, smf_playback *request, const smfplay_options &options,
-                   song_choice *choice);
+                   const smf_practice &practice, song_choice *choice);
 
 #endif

@@ -147,3 +147,93 @@ TEST(SmfplayOptions, StartPositionForms)
 }
 
 }  // namespace
+
+namespace {
+
+// The practice options: what each asks for, and every value out of its range refused (status 2)
+// with a message, before anything is played or written.
+TEST(SmfplayOptions, PracticeValuesAndRefusals)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        int result;
+        int transpose;
+        unsigned mask;
+        double a, b;
+    } cases[] = {
+        {{"--transpose", "-24", "a.mid"}, OPTIONS_OK, -24, 0xFFFF, 0, 0},
+        {{"--transpose=+7", "a.mid"}, OPTIONS_OK, 7, 0xFFFF, 0, 0},
+        {{"--mute", "1,3-4,16", "a.mid"}, OPTIONS_OK, 0, 0xFFFF & ~(1u | 4u | 8u | 0x8000u), 0, 0},
+        {{"--solo", "2-3", "--mute", "3", "a.mid"}, OPTIONS_OK, 0, 2u, 0, 0},
+        {{"--ab", "1:00-1:30.5", "a.mid"}, OPTIONS_OK, 0, 0xFFFF, 60, 90.5},
+        {{"--ab", "5-10", "--loop", "--count-in", "4", "--tempo-step", "0.25", "--tempo-max", "1", "a.mid"},
+         OPTIONS_OK, 0, 0xFFFF, 5, 10},
+        {{"--render", "out.WAV", "--gain", "10", "--volume", "200", "a.mid"}, OPTIONS_OK, 0, 0xFFFF, 0, 0},
+        {{"--transpose", "25", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
+        {{"--transpose", "-25", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
+        {{"--transpose", "1.5", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
+        {{"--mute", "0", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
+        {{"--mute", "17", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
+        {{"--solo", "4-1", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
+        {{"--solo", "1,,2", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
+        {{"--mute", "1-", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
+        {{"--ab", "1:30-1:00", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},   // B before A
+        {{"--ab", "10-10", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
+        {{"--ab", "10", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
+        {{"--count-in", "-1", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
+        {{"--count-in", "33", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
+        {{"--tempo-step", "-0.1", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
+        {{"--tempo-max", "5", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
+        {{"--gain", "10.5", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
+        {{"--gain", "1", "-d", "2", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
+        {{"--volume", "201", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
+        {{"--volume", "50.5", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
+        {{"--render", "out.mp3", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},  // an unknown extension
+        {{"--render", "out", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
+        {{"--render", "out.flac", "--wav", "o.wav", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
+        {{"--render", "out.flac", "-d", "1", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
+        {{"--render", "out.ogg", "--loop", "a.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
+        {{"--render", "out.opus", "a.mid", "b.mid"}, OPTIONS_BAD, 0, 0, 0, 0},
+        {{"-", "-"}, OPTIONS_BAD, 0, 0, 0, 0},  // standard input read twice
+    };
+    for (const auto &c : cases) {
+        std::string joined;
+        for (const std::string &a : c.arguments) joined += "[" + a + "]";
+        SCOPED_TRACE(joined);
+        smfplay_options options;
+        std::string error;
+        ASSERT_EQ(parse_options(c.arguments, &options, &error), c.result);
+        if (c.result != OPTIONS_OK) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(options.transpose, c.transpose);
+        EXPECT_EQ(options.channel_mask, c.mask);
+        EXPECT_EQ(options.ab, c.b > c.a);
+        EXPECT_DOUBLE_EQ(options.ab_a, c.a);
+        EXPECT_DOUBLE_EQ(options.ab_b, c.b);
+    }
+}
+
+// The values that need a look beyond the table: a section's passes and tempo, device 0's gain and
+// volume, and a .wav rendering written as --wav writes it (songs one after another).
+TEST(SmfplayOptions, PracticeSectionAndOutput)
+{
+    smfplay_options options;
+    std::string error;
+    ASSERT_EQ(parse_options({"--ab", "5-10", "--loop", "3", "--count-in", "4", "--tempo-step", "0.25", "--tempo-max",
+                             "1", "--gain", "2.5", "--volume", "80", "--render", "x.wav", "a.mid", "b.mid"},
+                            &options, &error),
+              OPTIONS_OK)
+        << error;
+    EXPECT_EQ(options.loops, 3);
+    EXPECT_EQ(options.count_in, 4);
+    EXPECT_DOUBLE_EQ(options.tempo_step, 0.25);
+    EXPECT_DOUBLE_EQ(options.tempo_max, 1.0);
+    EXPECT_DOUBLE_EQ(options.gain, 2.5);
+    EXPECT_EQ(options.volume, 80);
+    EXPECT_EQ(options.wav, "x.wav");
+    EXPECT_EQ(options.render, "");
+}
+
+}  // namespace

@@ -8,5 +8,7 @@
 
 // Null when memory ran out. Release it with smf_player_free.
 smf_player *scripted_player(const smf_writer *writer, smf_playback *request);
+// The same with practice's values from the start, as smf_player_start_with gives them.
+smf_player *scripted_player_with(const smf_writer *writer, smf_playback *request, const smf_practice &practice);
 
 #endif

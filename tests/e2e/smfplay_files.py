@@ -7,7 +7,8 @@
   no control byte reaches the output (a pipe) raw;
 - on a terminal (a pseudo-terminal): the last lyric line stays, and a flood of lyric events writes
   little;
-- a song from a pipe bigger than the pipe's buffer is played whole;
+- a song from a pipe bigger than the pipe's buffer is played whole, through /dev/stdin and "-";
+- a bad practice value beside --render: status 2, no file made;
 - --wav - into a pipe: a streaming header and the sound on standard output, the texts elsewhere;
 - --wav onto the soundfont through a link: refused with status 2, the soundfont kept;
 - --wav-limit counts the tempo scale and every pass of --loop (30 s looped 3 times is 90 s);
@@ -169,6 +170,20 @@ with open(path, "rb") as song:
 print("  %d bytes: status %d, %s" % (os.path.getsize(path), result.returncode, result.stderr.decode(errors="replace").strip()))
 if result.returncode != 0 or result.stderr:
     fail("a song from a pipe was not read whole")
+# The same through "-", rendered by extension into FLAC.
+with open(path, "rb") as song:
+    feeder = subprocess.Popen(["sh", "-c", "sleep 0.2; cat"], stdin=song, stdout=subprocess.PIPE)
+    result = run(["--render", os.path.join(work, "dash.flac"), "-"], stdin=feeder.stdout)
+    feeder.wait()
+print("  as -: status %d, %s" % (result.returncode, result.stderr.decode(errors="replace").strip()))
+if result.returncode != 0 or result.stderr or not os.path.exists(os.path.join(work, "dash.flac")):
+    fail("a song from standard input (-) was not read whole and rendered")
+# A bad value beside --render: status 2, and no file made.
+for bad in (["--transpose", "25"], ["--mute", "17"], ["--ab", "2-1"], ["--count-in", "-1"]):
+    out = os.path.join(work, "never.flac")
+    result = run(bad + ["--render", out, path])
+    if result.returncode != 2 or os.path.exists(out) or not result.stderr:
+        fail("%s: status %d, a file %s" % (" ".join(bad), result.returncode, "made" if os.path.exists(out) else "not made"))
 
 # 4. --wav - into a pipe: the header of a stream, the sound, no text.
 print("--wav - into a pipe:")

@@ -156,6 +156,16 @@ def run(socket, log_path):
             fail("the gaps did not shrink to about two thirds")
         if any(b[1] != a[1] + 1 for a, b in zip(faster, faster[1:])):
             fail("notes out of order at the new tempo")
+    # 1 mutes channel 1 (mido's 0): the line says so, and no note-on comes on it until 1 again.
+    tty.keys("1")
+    if wait_for(lambda: "消音 1" in tty.screen(), 3, "the screen to show channel 1 muted"):
+        count = log.count()
+        time.sleep(0.6)
+        muted = [m for _, m in log.all()[count:] if m[0] == 0x90 and m[2] > 0]
+        if muted:
+            fail("%d note-ons on a muted channel" % len(muted))
+    tty.keys("1")
+    wait_for(lambda: "消音" not in tty.screen(), 3, "the screen to show no channel muted")
     # n: the next file (channel 9); q: the end, at once, status 0.
     count = log.count()
     tty.keys("n")

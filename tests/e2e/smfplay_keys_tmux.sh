@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # smfplay's keys in a real terminal on a private JACK server: space pauses (silence, then nothing
-# until resumed), the arrows seek, + speeds up, n goes to the next file and q ends with status 0.
+# until resumed), the arrows seek, + speeds up, 1 mutes channel 1 and again unmutes it, n goes to
+# the next file and q ends with status 0.
 # The terminal is given back: echo and line editing are on again after the program.
 #   smfplay_keys_tmux.sh SMFPLAY MIDI_RECEIVER KEYS_SCRIPT
 source "$(dirname "$0")/e2e_lib.sh"

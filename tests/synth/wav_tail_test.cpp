@@ -9,6 +9,7 @@
 #include <fluidsynth.h>
 #include <sndfile.h>
 
+#include "devices.h"
 #include "fast_render.h"
 #include "size_cap.h"
 #include "temp_files.h"
@@ -35,7 +36,7 @@ TEST(WavTail, GoesOnUntilEveryVoiceHasEnded)
         ASSERT_NE(fluid_synth_sfload(synth, soundfont, 1), FLUID_FAILED) << soundfont;
         const std::string path = temp_path("tail.wav");
         std::string error;
-        smf::fast_render *render = smf::fast_render_start(synth, 44100, path.c_str(), false, 0, 600, &error);
+        smf::fast_render *render = smf::fast_render_start(synth, 44100, path.c_str(), smf::RENDER_WAV, false, 0, 600, &error);
         ASSERT_NE(render, nullptr) << error;
         const uint8_t strings[2] = {0xC0, 48}, volume[3] = {0xB0, 7, c.volume};
         const uint8_t on[3] = {0x90, 60, c.velocity}, off[3] = {0x80, 60, 0};

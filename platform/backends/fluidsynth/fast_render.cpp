@@ -10,6 +10,10 @@
 
 #include "synth_messages.h"
 #include "wav_file.h"
+#ifdef SMF_HAVE_SNDFILE
+#include "coded_file.h"
+#endif
+#include "../../devices.h"
 
 namespace smf {
 
@@ -50,7 +54,11 @@ struct render_clock final : clock {
 
 struct fast_render {
     fluid_synth_t *synth;
-    wav_file wav;
+    wav_file wav;  // the rate and path of every rendering; the file of a WAV one
+#ifdef SMF_HAVE_SNDFILE
+    coded_file coded;
+#endif
+    bool is_coded = false;  // written through libsndfile
     render_clock time;
     int64_t rendered = 0;      // frames of this rendering written so far
     int64_t limit_frames = 0;  // no more than this many
@@ -106,6 +114,16 @@ bool render_piece(fast_render *render, int n)
         render->quiet_frames = peak <= silence_level ? render->quiet_frames + n : 0;
         out = samples;
     }
+#ifdef SMF_HAVE_SNDFILE
+    if (render->is_coded) {
+        if (!coded_append(&render->coded, out, static_cast<uint32_t>(n))) {
+            render->failure = render->coded.error;
+            return false;
+        }
+        render->rendered += n;
+        return true;
+    }
+#endif
     if (!wav_append(&render->wav, out, static_cast<uint32_t>(n))) {
         render->failure = render->wav.error;
         return false;
@@ -161,7 +179,7 @@ void render_clock::sleep_ms(uint32_t ms, const int *stop)
 
 }  // namespace
 
-fast_render *fast_render_start(fluid_synth_t *synth, uint32_t rate, const char *path, bool append,
+fast_render *fast_render_start(fluid_synth_t *synth, uint32_t rate, const char *path, int format, bool append,
                                uint64_t start_us, double limit_seconds, std::string *error)
 {
     fast_render *render = new (std::nothrow) fast_render;
@@ -174,6 +192,20 @@ fast_render *fast_render_start(fluid_synth_t *synth, uint32_t rate, const char *
     render->time.start_us = start_us / 1000 * 1000;
     double frames = limit_seconds * rate;
     render->limit_frames = frames > 0 && frames < 9e18 ? static_cast<int64_t>(frames) : INT64_MAX;
+    if (format != RENDER_WAV) {
+        render->wav.rate = rate;
+        render->wav.path = path;
+        render->is_coded = true;
+#ifdef SMF_HAVE_SNDFILE
+        if (coded_begin(&render->coded, path, rate, format))
+            return render;
+        *error = render->coded.error;
+#else
+        *error = std::string(path) + ": この形式では書き出せません";
+#endif
+        delete render;
+        return nullptr;
+    }
     // A file to continue that is there but not one this writer wrote in this format is refused
     // and left as it is: writing a new rendering over it would lose its bytes.
     struct stat there;
@@ -214,7 +246,11 @@ bool fast_render_stop(fast_render *render)
     render_to(render, frame_now(render), nullptr);
     if (render->failure.empty())
         render_tail(render);
+#ifdef SMF_HAVE_SNDFILE
+    bool written = render->is_coded ? coded_finish(&render->coded) : wav_finish(&render->wav);
+#else
     bool written = wav_finish(&render->wav);
+#endif
     delete render;
     return written;
 }

@@ -24,7 +24,8 @@ struct fast_render;
 // Creates path, or continues it when append is set and it is a WAV file of this format, and starts
 // the clock at start_us. At most limit_seconds of sound are rendered. Null, with *error saying why,
 // when the file cannot be created or memory ran out.
-fast_render *fast_render_start(fluid_synth_t *synth, uint32_t rate, const char *path, bool append,
+// format: RENDER_* (devices.h); append is for WAV only.
+fast_render *fast_render_start(fluid_synth_t *synth, uint32_t rate, const char *path, int format, bool append,
                                uint64_t start_us, double limit_seconds, std::string *error);
 
 // The rendering's clock.

@@ -141,7 +141,11 @@ std::unique_ptr<device> open_synth(unsigned index, const open_request &request, 
     device->settings.reset(new_fluid_settings());
     if (!device->settings)
         return fail(failure, OPEN_NO_MEMORY);
-    fluid_settings_setnum(device->settings.get(), "synth.sample-rate", sample_rate);
+    // Opus is made at 48 kHz only.
+    const uint32_t rate = request.render_format == RENDER_OPUS ? 48000 : sample_rate;
+    fluid_settings_setnum(device->settings.get(), "synth.sample-rate", rate);
+    if (request.gain >= 0)
+        fluid_settings_setnum(device->settings.get(), "synth.gain", request.gain);
     device->synth.reset(new_fluid_synth(device->settings.get()));
     if (!device->synth)
         return fail(failure, OPEN_NO_MEMORY);
@@ -159,7 +163,8 @@ std::unique_ptr<device> open_synth(unsigned index, const open_request &request, 
         return fail(failure, OPEN_NO_SOUNDFONT, std::string(soundfont) + ": 読み込めません");
     if (wav_path && !request.wav_real_time) {
         std::string error;
-        device->render_at_once.reset(fast_render_start(device->synth.get(), sample_rate, wav_path, request.wav_append,
+        device->render_at_once.reset(fast_render_start(device->synth.get(), rate, wav_path, request.render_format,
+                                                       request.wav_append,
                                                        request.playback_clock->now_us(), request.wav_limit, &error));
         if (!device->render_at_once)
             return fail(failure, OPEN_FILE_NOT_CREATED, error);
