@@ -57,8 +57,8 @@ int64_t beat_at(const timeline &song, int64_t at)
         if (event->data1 == 0x58 && meta_text(event, &bytes, &count) && count >= 2 && bytes[1] <= 6)
             denominator_power = bytes[1];
     }
-    // A quarter is ticks_per_quarter x tempo; the beat is a whole note over 2^power.
-    return ticks_per_quarter * tempo * 4 / (int64_t{1} << denominator_power);
+    // A quarter is list_division x tempo; the beat is a whole note over 2^power.
+    return int64_t{list_division} * tempo * 4 / (int64_t{1} << denominator_power);
 }
 
 int64_t floor_div(int64_t a, int64_t b)
