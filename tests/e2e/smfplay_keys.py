@@ -111,10 +111,17 @@ def run(socket, log_path):
     paused = log.all()
     time.sleep(1.0)
     after = log.all()
-    silence = paused[before:]
-    print("pause: %d messages after the key, then %d in a second" % (len(silence), len(after) - len(paused)))
+    def silencing(m):
+        return (m[0] & 0xF0 in (0x80, 0x90) and m[2] == 0) or m == bytes([0xB0, 64, 0])
+    # The song may still send what was due while the key was on its way; from the first message
+    # of the silence on, nothing else comes.
+    sent = paused[before:]
+    first = next((i for i, (_, m) in enumerate(sent) if silencing(m)), len(sent))
+    silence = sent[first:]
+    print("pause: %d messages after the key (%d of the song before the silence), then %d in a second"
+          % (len(sent), first, len(after) - len(paused)))
     for _, m in silence:
-        if not (m[0] & 0xF0 in (0x80, 0x90) and m[2] == 0) and m != bytes([0xB0, 64, 0]):
+        if not silencing(m):
             fail("paused, but heard %s" % m.hex(" "))
     if bytes([0xB0, 64, 0]) not in [m for _, m in silence]:
         fail("the pedal was not lifted at the pause")
