@@ -1,10 +1,15 @@
 #include "keys.h"
 
-key practice_key(int c)
+key key_of(int c)
 {
     if (c >= '1' && c <= '9')
         return static_cast<key>(KEY_MUTE_1 + (c - '1'));
     switch (c) {
+    case ' ': return KEY_PAUSE;
+    case '+': case '=': return KEY_FASTER;
+    case '-': case '_': return KEY_SLOWER;
+    case 'n': case 'N': return KEY_NEXT;
+    case 'q': case 'Q': return KEY_QUIT;
     case '0': return KEY_MUTE_10;
     case 't': return KEY_TRANSPOSE_DOWN;
     case 'T': return KEY_TRANSPOSE_UP;
@@ -46,14 +51,7 @@ key read_key(int ms)
                 int code = _getch();
                 return code == 'K' ? KEY_BACK : code == 'M' ? KEY_FORWARD : KEY_NONE;
             }
-            switch (c) {
-            case ' ': return KEY_PAUSE;
-            case '+': case '=': return KEY_FASTER;
-            case '-': case '_': return KEY_SLOWER;
-            case 'n': case 'N': return KEY_NEXT;
-            case 'q': case 'Q': return KEY_QUIT;
-            default: return practice_key(c);
-            }
+            return key_of(c);
         }
         if (waited >= ms)
             return KEY_NONE;
@@ -229,14 +227,7 @@ key read_key(int ms)
             return KEY_NONE;
         return code == 'D' ? KEY_BACK : code == 'C' ? KEY_FORWARD : KEY_NONE;
     }
-    switch (c) {
-    case ' ': return KEY_PAUSE;
-    case '+': case '=': return KEY_FASTER;
-    case '-': case '_': return KEY_SLOWER;
-    case 'n': case 'N': return KEY_NEXT;
-    case 'q': case 'Q': return KEY_QUIT;
-    default: return practice_key(c);
-    }
+    return key_of(c);
 }
 
 #endif

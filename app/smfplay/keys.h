@@ -25,8 +25,8 @@ enum key {
     KEY_MUTE_10 = KEY_MUTE_1 + 9,  // ...and 0: channel 10
 };
 
-// The practice keys (letters and digits); KEY_NONE for any other byte.
-key practice_key(int c);
+// The key a character is (the arrows come as codes of their own); KEY_NONE for any other.
+key key_of(int c);
 
 // Takes Ctrl+Z over (POSIX) and starts reading keys when standard input is a terminal (a console
 // on Windows): true then, false otherwise. Call it after smf_catch_interrupts: its own handlers
