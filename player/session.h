@@ -6,6 +6,7 @@
 //   deliver.cpp  what bytes: channel and system exclusive messages to the device
 //   control.cpp  what was asked: requests from other threads, taken up at one place
 //   report.cpp   what to show: the texts, the position display, progress and text callbacks
+//   practice.cpp what a musician asked: transpose, channel mask, an A-B section with count-in
 //   session.cpp  the playback itself: opening, the moves (start, seek, loop), the loop over events
 //   playback_calls.cpp  the public calls that start one (smf_play, smf_play_with) and describe a song
 #ifndef PLAYER_SESSION_H
