@@ -5,6 +5,8 @@
 // a last track, which old tools are known to overstate by a few bytes.
 #include "chunks.h"
 
+#include "translation.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -22,9 +24,9 @@ bool unwrap_riff(const load_context &context, size_t *begin, size_t *end)
     if (context.size < 4 || std::memcmp(file, "RIFF", 4) != 0)
         return true;
     if (context.size < 12)
-        return refuse(context, context.size, "RIFF ヘッダーが途中で終わっています");
+        return refuse(context, context.size, translated("RIFF ヘッダーが途中で終わっています"));
     if (std::memcmp(file + 8, "RMID", 4) != 0)
-        return refuse(context, 8, "RIFF ファイルですが MIDI（RMID）ではありません");
+        return refuse(context, 8, translated("RIFF ファイルですが MIDI（RMID）ではありません"));
     size_t riff_end = 8 + static_cast<size_t>(little_endian32(file + 4));
     if (riff_end > context.size || riff_end < 12)
         riff_end = context.size;
@@ -42,7 +44,7 @@ bool unwrap_riff(const load_context &context, size_t *begin, size_t *end)
         // RIFF chunks are padded to an even length; a last chunk may lack its padding byte.
         at += 8 + length + ((length & 1) && length < room ? 1 : 0);
     }
-    return refuse(context, at, "RIFF の中に MIDI データ（data チャンク）がありません");
+    return refuse(context, at, translated("RIFF の中に MIDI データ（data チャンク）がありません"));
 }
 
 bool read_division(const load_context &context, size_t at, song_layout *layout)
@@ -51,16 +53,16 @@ bool read_division(const load_context &context, size_t at, song_layout *layout)
     layout->division = division;
     layout->division_offset = at;
     if (division == 0)
-        return refuse(context, at, "分解能（4 分音符あたりのティック数）が 0 です");
+        return refuse(context, at, translated("分解能（4 分音符あたりのティック数）が 0 です"));
     if (division & 0x8000) {
         int frames = -static_cast<int8_t>(division >> 8);
         if (frames != 24 && frames != 25 && frames != 29 && frames != 30) {
             char text[128];
-            std::snprintf(text, sizeof text, "SMPTE の毎秒 %d フレームには対応していません", frames);
+            std::snprintf(text, sizeof text, translated("SMPTE の毎秒 %d フレームには対応していません"), frames);
             return refuse(context, at, text);
         }
         if ((division & 0xFF) == 0)
-            return refuse(context, at + 1, "SMPTE の 1 フレームあたりのティック数が 0 です");
+            return refuse(context, at + 1, translated("SMPTE の 1 フレームあたりのティック数が 0 です"));
     }
     return true;
 }
@@ -86,28 +88,28 @@ bool read_layout(const load_context &context, song_layout *layout)
         return false;
     const uint8_t *file = context.file;
     if (end == begin)
-        return refuse(context, begin, "MIDI ファイルではありません（中身が空です）");
+        return refuse(context, begin, translated("MIDI ファイルではありません（中身が空です）"));
     if (end - begin < 4 || std::memcmp(file + begin, "MThd", 4) != 0) {
         if (end - begin < 4 && std::memcmp(file + begin, "MThd", end - begin) == 0)
-            return refuse(context, end, "ヘッダーが途中で終わっています");
-        return refuse(context, begin, "MIDI ファイルではありません（MThd で始まっていません）");
+            return refuse(context, end, translated("ヘッダーが途中で終わっています"));
+        return refuse(context, begin, translated("MIDI ファイルではありません（MThd で始まっていません）"));
     }
     if (end - begin < 8)
-        return refuse(context, end, "ヘッダーが途中で終わっています");
+        return refuse(context, end, translated("ヘッダーが途中で終わっています"));
     uint32_t header_length = big_endian(file + begin + 4, 4);
     if (header_length < 6)
-        return refuse(context, begin + 4, "ヘッダーの長さが 6 バイトに足りません");
+        return refuse(context, begin + 4, translated("ヘッダーの長さが 6 バイトに足りません"));
     if (header_length > end - begin - 8 || end - begin < 14)
-        return refuse(context, end, "ヘッダーが途中で終わっています");
+        return refuse(context, end, translated("ヘッダーが途中で終わっています"));
     layout->format = static_cast<int>(big_endian(file + begin + 8, 2));
     if (layout->format > 2) {
         char text[128];
-        std::snprintf(text, sizeof text, "形式 %d には対応していません（0、1、2 のみ）", layout->format);
+        std::snprintf(text, sizeof text, translated("形式 %d には対応していません（0、1、2 のみ）"), layout->format);
         return refuse(context, begin + 8, text);
     }
     uint32_t promised = big_endian(file + begin + 10, 2);
     if (promised == 0)
-        return refuse(context, begin + 10, "トラックがありません（ヘッダーのトラック数が 0 です）");
+        return refuse(context, begin + 10, translated("トラックがありません（ヘッダーのトラック数が 0 です）"));
     if (!read_division(context, begin + 12, layout))
         return false;
 
@@ -126,7 +128,7 @@ bool read_layout(const load_context &context, song_layout *layout)
         at += 8 + length;
     }
     if (layout->tracks.empty())
-        return refuse(context, at, "トラックがありません");
+        return refuse(context, at, translated("トラックがありません"));
     return true;
 }
 

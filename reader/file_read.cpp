@@ -4,6 +4,8 @@
 // Whatever read_layout would look at beyond the bytes read, the file does not have.
 #include "file_read.h"
 
+#include "translation.h"
+
 #include "chunks.h"
 
 #include <algorithm>
@@ -126,16 +128,17 @@ uint64_t walk_chunks(chunk_walk *walk, const uint8_t *file, uint64_t n)
 // strerror_r comes in two forms: the GNU one returns the text, the POSIX one fills the buffer.
 [[maybe_unused]] const char *reason_text(int result, const char *buffer)
 {
-    return result == 0 ? buffer : "理由不明";
+    return result == 0 ? buffer : translated("理由不明");
 }
 [[maybe_unused]] const char *reason_text(const char *result, const char *) { return result; }
 
 bool refuse_too_large(const load_context &context, uint64_t size, bool whole, uint64_t limit)
 {
     char text[160];
-    std::snprintf(text, sizeof text, "ファイルが大きすぎます（%llu バイト%s。読み込めるのは %llu バイトまでです）",
-                  static_cast<unsigned long long>(size), whole ? "" : "を超えています",
-                  static_cast<unsigned long long>(limit));
+    std::snprintf(text, sizeof text,
+                  whole ? translated("ファイルが大きすぎます（%llu バイト。読み込めるのは %llu バイトまでです）")
+                        : translated("ファイルが大きすぎます（%llu バイトを超えています。読み込めるのは %llu バイトまでです）"),
+                  static_cast<unsigned long long>(size), static_cast<unsigned long long>(limit));
     return refuse_whole(context, text);
 }
 
@@ -201,12 +204,12 @@ bool refuse_with_reason(const load_context &context, const char *problem, int er
 {
     char buffer[200] = "";
 #ifdef _WIN32
-    const char *reason = strerror_s(buffer, sizeof buffer, error) == 0 ? buffer : "理由不明";
+    const char *reason = strerror_s(buffer, sizeof buffer, error) == 0 ? buffer : translated("理由不明");
 #else
     const char *reason = reason_text(strerror_r(error, buffer, sizeof buffer), buffer);
 #endif
     char text[320];
-    std::snprintf(text, sizeof text, "%s（%s）", problem, reason);
+    std::snprintf(text, sizeof text, translated("%s（%s）"), problem, reason);
     return refuse_whole(context, text);
 }
 
@@ -239,10 +242,10 @@ bool read_song_file(const load_context &context, FILE *file, uint64_t known_size
             stream_read result = read_stream(file, bytes->data() + have, asked, &got, &error);
             bytes->resize(static_cast<size_t>(have + got));
             if (result == STREAM_FAILED)
-                return refuse_with_reason(context, "ファイルを読み込めません", error);
+                return refuse_with_reason(context, translated("ファイルを読み込めません"), error);
             if (result == STREAM_SILENT) {
                 char text[160];
-                std::snprintf(text, sizeof text, "ファイルから %d 秒待ってもデータが届きません（読み込みをやめました）",
+                std::snprintf(text, sizeof text, translated("ファイルから %d 秒待ってもデータが届きません（読み込みをやめました）"),
                               stream_silence_ms / 1000);
                 return refuse_whole(context, text);
             }
@@ -253,7 +256,7 @@ bool read_song_file(const load_context &context, FILE *file, uint64_t known_size
             error = errno;
             bytes->resize(static_cast<size_t>(have + got));
             if (got < asked && std::ferror(file))
-                return refuse_with_reason(context, "ファイルを読み込めません", error);
+                return refuse_with_reason(context, translated("ファイルを読み込めません"), error);
             ended = got < asked;
         }
         if (bytes->size() > limit)

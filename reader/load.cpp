@@ -1,6 +1,8 @@
 // The loader's entry points: the file's bytes read into memory, then made into a list.
 #include "smf_reader.h"
 
+#include "translation.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -25,7 +27,7 @@ namespace {
 
 const char *shown_name(const char *name)
 {
-    return name ? name : "(名前のないデータ)";
+    return name ? name : translated("(名前のないデータ)");
 }
 
 // A plain file's size; unknown_size for a pipe, a device or whatever cannot say.
@@ -57,7 +59,7 @@ bool read_file(const load_context &context, const char *path, std::vector<uint8_
     }
 #endif
     if (!file)
-        return refuse_with_reason(context, "ファイルを開けません", errno);
+        return refuse_with_reason(context, translated("ファイルを開けません"), errno);
     bool read = read_song_file(context, file, size, largest_song_file, bytes);
     std::fclose(file);
     return read;
@@ -71,7 +73,7 @@ void warn_of_cut_track(const load_context &context, const song_layout &layout)
             continue;
         char text[200];
         std::snprintf(text, sizeof text,
-                      "トラックの長さがファイルの終わりを %lu バイト越えています（ファイルにあるイベントまでを読み込みました）",
+                      translated("トラックの長さがファイルの終わりを %lu バイト越えています（ファイルにあるイベントまでを読み込みました）"),
                       static_cast<unsigned long>(span.missing));
         warn(context, span.begin - 4, text);
     }
@@ -93,7 +95,7 @@ smf_writer *smf_song_load_bytes(const uint8_t *data, size_t size, const char *na
             return nullptr;
         list = list_new();
         if (!list) {
-            refuse_whole(context, "メモリが足りません");
+            refuse_whole(context, translated("メモリが足りません"));
             return nullptr;
         }
         if (merge_tracks(context, layout, list)) {
@@ -101,7 +103,7 @@ smf_writer *smf_song_load_bytes(const uint8_t *data, size_t size, const char *na
             return list;
         }
     } catch (const std::exception &) {  // bad_alloc, or a length_error from a file too large
-        refuse_whole(context, "メモリが足りません");
+        refuse_whole(context, translated("メモリが足りません"));
     }
     smf_close(list);
     return nullptr;
@@ -113,7 +115,7 @@ smf_writer *smf_song_load(const char *path, char *message, size_t message_size)
         message[0] = '\0';
     load_context context{nullptr, 0, shown_name(path), message, message_size};
     if (!path) {
-        refuse_whole(context, "ファイルが指定されていません");
+        refuse_whole(context, translated("ファイルが指定されていません"));
         return nullptr;
     }
     try {
@@ -122,7 +124,7 @@ smf_writer *smf_song_load(const char *path, char *message, size_t message_size)
             return nullptr;
         return smf_song_load_bytes(bytes.data(), bytes.size(), path, message, message_size);
     } catch (const std::exception &) {  // bad_alloc, or a length_error from a file too large
-        refuse_whole(context, "メモリが足りません");
+        refuse_whole(context, translated("メモリが足りません"));
         return nullptr;
     }
 }

@@ -10,6 +10,8 @@
 // the other tracks are done. A single one comes last, when the last track ends.
 #include "merge.h"
 
+#include "translation.h"
+
 #include <queue>
 #include <vector>
 
@@ -45,7 +47,7 @@ bool output_tempo(const load_context &context, song_state *song, uint64_t tick, 
 bool read_tempo(const load_context &context, const track_cursor &event, uint32_t *tempo, bool *plain)
 {
     if (event.data_length < 3)
-        return refuse(context, event.offset, "テンポ設定の長さが 3 バイトに足りません");
+        return refuse(context, event.offset, translated("テンポ設定の長さが 3 バイトに足りません"));
     const uint8_t *data = event.bytes + event.data_at;
     *tempo = static_cast<uint32_t>(tempo_of_bytes(data));
     *plain = event.data_length == 3 && event.data_at == 3;

@@ -6,6 +6,8 @@
 
 #include "load_context.h"
 
+#include "translation.h"
+
 namespace smf {
 
 namespace {
@@ -78,7 +80,7 @@ void write_at(const load_context &context, size_t offset, const char *problem)
     if (!context.message || context.message_size == 0)
         return;
     char rest[640];
-    std::snprintf(rest, sizeof rest, "%llu バイト目: %s", static_cast<unsigned long long>(offset), problem);
+    std::snprintf(rest, sizeof rest, translated("%llu バイト目: %s"), static_cast<unsigned long long>(offset), problem);
     write_message(context, rest);
 }
 

@@ -2,6 +2,8 @@
 // common readers do: files that follow the rule never lean on it, and files that do are played.
 #include "track_events.h"
 
+#include "translation.h"
+
 #include "midi_bytes.h"
 
 #include <cstdio>
@@ -10,7 +12,10 @@ namespace smf {
 
 namespace {
 
-constexpr const char *cut_short = "トラックが途中で終わっています";
+const char *cut_short()
+{
+    return translated("トラックが途中で終わっています");
+}
 
 // The track's bytes ran out inside an event. In a track whose length runs past the file's end it
 // is the file that was cut short, and the length that overstates it is the place to look at.
@@ -18,7 +23,7 @@ bool refuse_short(const load_context &context, const track_cursor &cursor, size_
 {
     if (cursor.cut)
         return refuse(context, cursor.length_at,
-                      "トラックの長さがファイルの終わりを越えていて、ファイルはイベントの途中で終わっています");
+                      translated("トラックの長さがファイルの終わりを越えていて、ファイルはイベントの途中で終わっています"));
     return refuse(context, offset, problem);
 }
 
@@ -31,20 +36,20 @@ bool read_quantity(const load_context &context, track_cursor *cursor, uint32_t *
         return true;
     }
     if (available < 4)
-        return refuse_short(context, *cursor, cursor->end, cut_short);
-    return refuse(context, cursor->at, "可変長の数値が 4 バイトを超えています");
+        return refuse_short(context, *cursor, cursor->end, cut_short());
+    return refuse(context, cursor->at, translated("可変長の数値が 4 バイトを超えています"));
 }
 
 bool read_channel_message(const load_context &context, track_cursor *cursor, uint8_t status, bool implied)
 {
     int data_count = static_cast<int>(smf::channel_message_length(status)) - 1;
     if (cursor->end - cursor->at < static_cast<size_t>(data_count))
-        return refuse_short(context, *cursor, cursor->end, cut_short);
+        return refuse_short(context, *cursor, cursor->end, cut_short());
     const uint8_t *data = context.file + cursor->at;
     for (int i = 0; i < data_count; ++i) {
         if (data[i] & 0x80) {
             char text[128];
-            std::snprintf(text, sizeof text, "データバイトの位置にステータスバイト 0x%02X があります", data[i]);
+            std::snprintf(text, sizeof text, translated("データバイトの位置にステータスバイト 0x%02X があります"), data[i]);
             return refuse(context, cursor->at + static_cast<size_t>(i), text);
         }
     }
@@ -85,7 +90,7 @@ track_step refuse_track(const load_context &context, size_t offset, const char *
 
 track_step refuse_track_short(const load_context &context, const track_cursor &cursor, size_t offset)
 {
-    refuse_short(context, cursor, offset, cut_short);
+    refuse_short(context, cursor, offset, cut_short());
     return TRACK_REFUSED;
 }
 
@@ -117,7 +122,7 @@ track_step track_next(const load_context &context, track_cursor *cursor)
     bool ok;
     if (status < 0x80) {
         if (!cursor->running)
-            return refuse_track(context, cursor->at, "ランニングステータスの前にステータスがありません");
+            return refuse_track(context, cursor->at, translated("ランニングステータスの前にステータスがありません"));
         ok = read_channel_message(context, cursor, cursor->running, true);
     } else if (status < 0xF0) {
         cursor->running = status;
@@ -125,19 +130,19 @@ track_step track_next(const load_context &context, track_cursor *cursor)
         ok = read_channel_message(context, cursor, status, false);
     } else if (status == 0xF0 || status == 0xF7) {
         ++cursor->at;
-        ok = read_sized_event(context, cursor, "システムエクスクルーシブの長さがトラックの終わりを越えています");
+        ok = read_sized_event(context, cursor, translated("システムエクスクルーシブの長さがトラックの終わりを越えています"));
     } else if (status == 0xFF) {
         if (cursor->end - cursor->at < 2)
             return refuse_track_short(context, *cursor, cursor->end);
         cursor->at += 2;
-        ok = read_sized_event(context, cursor, "メタイベントの長さがトラックの終わりを越えています");
+        ok = read_sized_event(context, cursor, translated("メタイベントの長さがトラックの終わりを越えています"));
         if (ok && file[cursor->offset + 1] == 0x2F) {
             cursor->at = cursor->end;
             return TRACK_ENDED;
         }
     } else {
         char text[128];
-        std::snprintf(text, sizeof text, "トラックに置けないステータス 0x%02X があります", status);
+        std::snprintf(text, sizeof text, translated("トラックに置けないステータス 0x%02X があります"), status);
         return refuse_track(context, cursor->at, text);
     }
     return ok ? TRACK_EVENT : TRACK_REFUSED;

@@ -10,6 +10,7 @@
 #include "encoding.h"
 #include "midi_bytes.h"
 #include "record_store.h"
+#include "translation.h"
 
 using namespace smf;
 
@@ -69,7 +70,7 @@ smf_writer *smf_open(const char *path)
     smf_writer *writer = smf_create(path, &reason);
     if (!writer && reason == SMF_CREATE_CANNOT_OPEN) {
         std::fflush(stdout);  // what the program printed before stays before the failure
-        std::fprintf(stderr, "ファイルオープンに失敗しました\n");
+        std::fputs(smf::translated("ファイルオープンに失敗しました\n"), stderr);
         std::exit(1);
     }
     return writer;

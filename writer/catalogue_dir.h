@@ -2,8 +2,8 @@
 // prefix moved after the build (cmake --install --prefix elsewhere, a relocated tree) still
 // finds its own; else where the build was configured to install them. Used by the library and by
 // the programs, each for its own domain.
-#ifndef PLAYER_CATALOGUE_DIR_H
-#define PLAYER_CATALOGUE_DIR_H
+#ifndef WRITER_CATALOGUE_DIR_H
+#define WRITER_CATALOGUE_DIR_H
 
 #include <string>
 

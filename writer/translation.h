@@ -1,8 +1,8 @@
 // The library's texts in the program's language: Japanese is the language they are written in,
 // and the message catalogue of the library's own text domain turns them into English where the
 // program has set a locale asking for it. Without gettext (the Windows build) they stay Japanese.
-#ifndef PLAYER_TRANSLATION_H
-#define PLAYER_TRANSLATION_H
+#ifndef WRITER_TRANSLATION_H
+#define WRITER_TRANSLATION_H
 
 namespace smf {
 
