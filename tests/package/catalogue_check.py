@@ -15,7 +15,8 @@ import sys
 LITERAL = r'"(?:[^"\\\n]|\\.)*"'
 GROUP = r'(' + LITERAL + r'(?:\s*' + LITERAL + r')*)'
 DOMAINS = {
-    'smf_song': (['player/*.cpp', 'writer/*.cpp', 'reader/*.cpp'],
+    'smf_song': (['player/*.cpp', 'writer/*.cpp', 'reader/*.cpp', 'platform/*.cpp', 'platform/*/*.cpp',
+                  'platform/backends/*/*.cpp'],
                  [r'(?<![\w])translated\(\s*' + GROUP + r'\s*\)',
                   r'(?<![\w])say\([^,;]+,\s*SMF_REPORT_(?!POSITION)\w+,\s*' + GROUP]),
     'smfplay': (['app/*.cpp', 'app/smfplay/*.cpp', 'app/smfrec/*.cpp'],

@@ -14,6 +14,7 @@
 #include "coded_file.h"
 #endif
 #include "../../devices.h"
+#include "translation.h"
 
 namespace smf {
 
@@ -142,7 +143,7 @@ bool render_to(fast_render *render, int64_t frame, const int *stop)
         frame = render->limit_frames;
         if (render->failure.empty()) {
             char text[1200];
-            std::snprintf(text, sizeof text, "%s: 書き出しの上限 %.0f 秒に達しました", render->wav.path.c_str(),
+            std::snprintf(text, sizeof text, translated("%s: 書き出しの上限 %.0f 秒に達しました"), render->wav.path.c_str(),
                           static_cast<double>(render->limit_frames) / render->wav.rate);
             render->failure = text;
         }
@@ -201,7 +202,7 @@ fast_render *fast_render_start(fluid_synth_t *synth, uint32_t rate, const char *
             return render;
         *error = render->coded.error;
 #else
-        *error = std::string(path) + ": この形式では書き出せません";
+        *error = std::string(path) + translated(": この形式では書き出せません");
 #endif
         delete render;
         return nullptr;
@@ -211,7 +212,7 @@ fast_render *fast_render_start(fluid_synth_t *synth, uint32_t rate, const char *
     struct stat there;
     bool continuing = append && stat(path, &there) == 0;
     if (continuing && !wav_continue(&render->wav, path, rate)) {
-        *error = std::string(path) + ": このプレーヤーが同じ形式で書いたWAVファイルではないため、続きを書けません";
+        *error = std::string(path) + translated(": このプレーヤーが同じ形式で書いたWAVファイルではないため、続きを書けません");
         delete render;
         return nullptr;
     }

@@ -20,6 +20,7 @@
 #include "speakers.h"
 #include "synth_messages.h"
 #include "wav_render.h"
+#include "translation.h"
 
 namespace smf {
 
@@ -120,11 +121,11 @@ std::unique_ptr<device> open_synth(unsigned index, const open_request &request, 
     // written over the soundfont would destroy it.
     struct stat font_file, wav_file;
     if (stat(soundfont, &font_file) == 0 && !S_ISREG(font_file.st_mode))
-        return fail(failure, OPEN_NO_SOUNDFONT, std::string(soundfont) + ": 通常のファイルではありません");
+        return fail(failure, OPEN_NO_SOUNDFONT, std::string(soundfont) + translated(": 通常のファイルではありません"));
     if (request.wav_path && *request.wav_path && stat(request.wav_path, &wav_file) == 0 &&
         stat(soundfont, &font_file) == 0 && wav_file.st_dev == font_file.st_dev && wav_file.st_ino == font_file.st_ino)
         return fail(failure, OPEN_FILE_NOT_CREATED,
-                    std::string(request.wav_path) + ": サウンドフォント " + soundfont + " と同じファイルです");
+                    std::string(request.wav_path) + translated(": このWAVファイルはサウンドフォントと同じファイルです: ") + soundfont);
     if (!fluid_is_soundfont(soundfont)) {
         errno = 0;
         FILE *readable = std::fopen(soundfont, "rb");
@@ -132,7 +133,7 @@ std::unique_ptr<device> open_synth(unsigned index, const open_request &request, 
         if (readable)
             std::fclose(readable);
         return fail(failure, OPEN_NO_SOUNDFONT,
-                    readable ? std::string(soundfont) + ": SoundFont (SF2) ファイルではありません" : file_error(soundfont, error));
+                    readable ? std::string(soundfont) + translated(": SoundFont (SF2) ファイルではありません") : file_error(soundfont, error));
     }
 
     std::unique_ptr<synth_device> device(new (std::nothrow) synth_device);
@@ -160,7 +161,7 @@ std::unique_ptr<device> open_synth(unsigned index, const open_request &request, 
             return fail(failure, OPEN_NO_SOUND_OUTPUT);
     }
     if (fluid_synth_sfload(device->synth.get(), soundfont, 1) == FLUID_FAILED)
-        return fail(failure, OPEN_NO_SOUNDFONT, std::string(soundfont) + ": 読み込めません");
+        return fail(failure, OPEN_NO_SOUNDFONT, std::string(soundfont) + translated(": 読み込めません"));
     if (wav_path && !request.wav_real_time) {
         std::string error;
         device->render_at_once.reset(fast_render_start(device->synth.get(), rate, wav_path, request.render_format,

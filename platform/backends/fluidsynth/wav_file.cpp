@@ -1,4 +1,5 @@
 #include "wav_file.h"
+#include "translation.h"
 
 #include <cerrno>
 #include <cstring>
@@ -133,8 +134,12 @@ bool wav_begin(wav_file *wav, const char *path, uint32_t rate)
     if (!wav->file) {
         note_failure(wav, errno);
         if (errno == ENXIO)  // a FIFO nobody reads
-            wav->error = wav->path + ": " + std::to_string(fifo_reader_wait_ms / 1000) +
-                         " 秒待ってもこのFIFOを読むプロセスがありません";
+        {
+            char text[160];
+            std::snprintf(text, sizeof text, translated(": %d 秒待ってもこのFIFOを読むプロセスがありません"),
+                          fifo_reader_wait_ms / 1000);
+            wav->error = wav->path + text;
+        }
         return false;
     }
     wav->streaming = is_stream(wav->file);

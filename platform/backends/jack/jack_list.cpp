@@ -8,6 +8,7 @@
 
 #include "../port_clients.h"
 #include "jack_calls.h"
+#include "translation.h"
 
 namespace smf {
 
@@ -48,7 +49,7 @@ void list_jack_ports(std::vector<std::string> *names)
     }
     if (!lister) {
         if (outcome != OPEN_CLIENT_NO_SERVER)
-            std::fprintf(stderr, "JACKサーバーが%d秒以内に応答しませんでした (JACKのポートは一覧にありません)\n",
+            std::fprintf(stderr, translated("JACKサーバーが%d秒以内に応答しませんでした (JACKのポートは一覧にありません)\n"),
                          jack_call_bound_ms / 1000);
         return;
     }

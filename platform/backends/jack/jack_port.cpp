@@ -37,6 +37,7 @@
 #include "jack_calls.h"
 #include "jack_inputs.h"
 #include "jack_placement.h"
+#include "translation.h"
 
 namespace smf {
 
@@ -219,8 +220,10 @@ bool jack_port::send_bytes(const uint8_t *bytes, size_t length, due_time due)
     const size_t largest = s.largest.load(std::memory_order_relaxed);
     if (length == 0 || length > largest) {
         std::lock_guard<std::mutex> hold(lock);
-        refusal = "JACK: " + std::to_string(length) + " バイトのメッセージは送れません (1 イベントは " +
-                  std::to_string(largest) + " バイトまで)";
+        char text[160];
+        std::snprintf(text, sizeof text, translated("JACK: %zu バイトのメッセージは送れません (1 イベントは %zu バイトまで)"),
+                      static_cast<size_t>(length), largest);
+        refusal = text;
         return false;
     }
     const size_t need = sizeof(queued) + length;

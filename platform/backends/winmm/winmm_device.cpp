@@ -11,6 +11,7 @@
 
 #include "../../devices.h"
 #include "../lent_message.h"
+#include "translation.h"
 
 namespace smf {
 
@@ -125,7 +126,7 @@ std::unique_ptr<device> open_winmm(unsigned index, const open_request &request, 
     // Device 0 is the system's own synthesizer: it renders no WAV file and takes no soundfont.
     if ((request.wav_path && *request.wav_path) || (request.soundfont && *request.soundfont)) {
         failure->why = OPEN_NOT_BUILT;
-        failure->detail = "--wav と --soundfont はこのシステムでは使えません (デバイス0はシステムのものです)";
+        failure->detail = translated("--wav と --soundfont はこのシステムでは使えません (デバイス0はシステムのものです)");
         return nullptr;
     }
     std::unique_ptr<winmm_device> opened(new (std::nothrow) winmm_device);
