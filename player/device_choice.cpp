@@ -3,6 +3,9 @@
 #include "smf_player.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace smf {
 
@@ -42,6 +45,23 @@ int choose_device(const std::vector<std::string> &names, const std::string &want
     if (exact != SMF_FIND_UNKNOWN)
         return exact;
     return only_match(names, [&](const std::string &name) { return contains_folded(name, wanted); }, index);
+}
+
+int find_device_by_number_or_name(const std::vector<std::string> *names, const char *wanted, unsigned *id)
+{
+    if (!wanted || !id)
+        return SMF_FIND_UNKNOWN;
+    if (*wanted && std::strspn(wanted, "0123456789") == std::strlen(wanted) && std::strlen(wanted) <= 9) {
+        *id = static_cast<unsigned>(std::strtoul(wanted, nullptr, 10));
+        return SMF_FIND_CHOSEN;
+    }
+    if (!names)
+        return SMF_FIND_UNKNOWN;
+    try {
+        return choose_device(*names, wanted, id);
+    } catch (const std::bad_alloc &) {
+        return SMF_FIND_UNKNOWN;
+    }
 }
 
 }  // namespace smf

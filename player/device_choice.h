@@ -11,6 +11,11 @@ namespace smf {
 // name contains wanted ignoring the case of ASCII letters. names[i] is device i's name.
 int choose_device(const std::vector<std::string> &names, const std::string &wanted, unsigned *index);
 
+// As smfplay's -d and smfrec's -d take it: a number (digits only) is that device whether the list
+// has it or not, before it is a name (a port called "port-0:in" must not take device 0); else
+// choose_device among names (null: no list). SMF_FIND_UNKNOWN for a null wanted or id.
+int find_device_by_number_or_name(const std::vector<std::string> *names, const char *wanted, unsigned *id);
+
 }  // namespace smf
 
 #endif

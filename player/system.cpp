@@ -44,20 +44,7 @@ void smf_devices_free(smf_device_list *list)
 
 int smf_device_find(const smf_device_list *list, const char *wanted, unsigned *id)
 {
-    if (!wanted || !id)
-        return SMF_FIND_UNKNOWN;
-    // A number is a number before it is a name: a port called "port-0:in" must not take device 0.
-    if (*wanted && std::strspn(wanted, "0123456789") == std::strlen(wanted) && std::strlen(wanted) <= 9) {
-        *id = static_cast<unsigned>(std::strtoul(wanted, nullptr, 10));
-        return SMF_FIND_CHOSEN;
-    }
-    if (!list)
-        return SMF_FIND_UNKNOWN;
-    try {
-        return smf::choose_device(list->names, wanted, id);
-    } catch (const std::bad_alloc &) {
-        return SMF_FIND_UNKNOWN;
-    }
+    return smf::find_device_by_number_or_name(list ? &list->names : nullptr, wanted, id);
 }
 
 void smf_catch_interrupts(void)

@@ -42,18 +42,5 @@ void smf_inputs_free(smf_input_list *list)
 
 int smf_input_find(const smf_input_list *list, const char *wanted, unsigned *id)
 {
-    if (!wanted || !id)
-        return SMF_FIND_UNKNOWN;
-    // A number is a number before it is a name, as for outputs.
-    if (*wanted && std::strspn(wanted, "0123456789") == std::strlen(wanted) && std::strlen(wanted) <= 9) {
-        *id = static_cast<unsigned>(std::strtoul(wanted, nullptr, 10));
-        return SMF_FIND_CHOSEN;
-    }
-    if (!list)
-        return SMF_FIND_UNKNOWN;
-    try {
-        return smf::choose_device(list->names, wanted, id);
-    } catch (const std::bad_alloc &) {
-        return SMF_FIND_UNKNOWN;
-    }
+    return smf::find_device_by_number_or_name(list ? &list->names : nullptr, wanted, id);
 }
