@@ -10,6 +10,12 @@
 
 namespace smf {
 
+// The server's MIDI ports of one direction (JackPortIsInput: what an output sends to;
+// JackPortIsOutput: what an input records from) that are not our own, in the server's order; the
+// listing tries again while a busy server refuses and says when it never answered.
+std::vector<std::string> jack_midi_ports(jack_client_t *client, unsigned long direction);
+void list_jack_midi_ports(std::vector<std::string> *names, unsigned long direction);
+
 // The names, as client sees the server now; empty when it has none. May throw bad_alloc.
 std::vector<std::string> jack_midi_inputs(jack_client_t *client);
 

@@ -1,4 +1,5 @@
-// The MIDI ports a JACK server offers to an output, as the JACK backend numbers them.
+// The MIDI ports a JACK server offers, to an output (its inputs) or to an input (its outputs), as
+// the JACK backends number them.
 #include "jack_inputs.h"
 
 #include <chrono>
@@ -12,10 +13,10 @@
 
 namespace smf {
 
-std::vector<std::string> jack_midi_inputs(jack_client_t *client)
+std::vector<std::string> jack_midi_ports(jack_client_t *client, unsigned long direction)
 {
     std::vector<std::string> names;
-    const char **ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
+    const char **ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, direction);
     if (!ports)
         return names;
     try {
@@ -33,7 +34,7 @@ std::vector<std::string> jack_midi_inputs(jack_client_t *client)
 // A busy server (other clients registering, a cycle running late) may refuse a client or answer
 // late: the listing tries again until the bound has passed, and says so when the server never
 // answered, instead of listing nothing as if it had no port.
-void list_jack_ports(std::vector<std::string> *names)
+void list_jack_midi_ports(std::vector<std::string> *names, unsigned long direction)
 {
     quiet_jack quiet;
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(jack_call_bound_ms);
@@ -54,13 +55,23 @@ void list_jack_ports(std::vector<std::string> *names)
         return;
     }
     try {
-        for (const std::string &port : jack_midi_inputs(lister))
+        for (const std::string &port : jack_midi_ports(lister, direction))
             names->push_back(port + jack_name_suffix);
     } catch (const std::bad_alloc &) {
         close_client_bounded(lister, nullptr, true);
         throw;
     }
     close_client_bounded(lister, nullptr, true);
+}
+
+std::vector<std::string> jack_midi_inputs(jack_client_t *client)
+{
+    return jack_midi_ports(client, JackPortIsInput);
+}
+
+void list_jack_ports(std::vector<std::string> *names)
+{
+    list_jack_midi_ports(names, JackPortIsInput);
 }
 
 }  // namespace smf
